@@ -1,0 +1,14 @@
+#include "context.h"
+
+namespace kvcli {
+
+const std::vector<Registrar>& Registrars() {
+  static const std::vector<Registrar> all = {
+      RegisterFirmwareCommands,
+      RegisterGzipCommands,
+      RegisterCrcCommand,
+  };
+  return all;
+}
+
+}  // namespace kvcli

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/common/ini_file.h"
+#include "core/common/progress.h"
+#include "core/common/settings.h"
+
+namespace kvcli {
+
+// Options every command understands.
+struct GlobalOptions {
+  std::string ini;
+  std::string appDir;
+  std::string sections;
+  std::string rom;
+  std::string fonts;
+  std::string bitmaps;
+  std::string format = "bmp";
+  std::string palette;
+};
+
+// What a command needs from its surroundings: folders, settings, output.
+class Context {
+ public:
+  GlobalOptions options;
+
+  kv::AppFolders folders() const;
+  kv::IniFile ini() const;
+  // The PATH settings with the command line's folder overrides applied.
+  kv::PathSettings paths() const;
+  // A progress bar on stderr when it is a terminal, else nothing.
+  std::unique_ptr<kv::Progress> progress() const;
+  // Prints the final status line.
+  void status(const std::string& text) const;
+};
+
+// Each command group registers its subcommands; a subcommand's callback
+// throws kv::Error to refuse.
+using Registrar = std::function<void(CLI::App&, Context&)>;
+
+// Every command group, in the order of the help text.
+const std::vector<Registrar>& Registrars();
+
+void RegisterFirmwareCommands(CLI::App& app, Context& ctx);
+void RegisterGzipCommands(CLI::App& app, Context& ctx);
+void RegisterCrcCommand(CLI::App& app, Context& ctx);
+
+// Parses a comma-separated list of decimal numbers ("1,5,1002").
+std::vector<int> ParseNumberList(const std::string& text);
+
+}  // namespace kvcli

@@ -1,0 +1,153 @@
+#include "core/common/compression.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/common/crc32.h"
+#include "core/common/error.h"
+#include "core/common/file_io.h"
+#include "core/common/gzip.h"
+#include "core/common/hex.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The last component of a stored name, without drive letters or folders.
+std::string PlainFileName(const std::string& stored) {
+  std::string name = stored;
+  size_t cut = name.find_last_of("/\\:");
+  if (cut != std::string::npos) name = name.substr(cut + 1);
+  if (name == "." || name == "..") return {};
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) return {};
+  return name;
+}
+
+uint32_t FileMTime(const fs::path& file) {
+  std::error_code ec;
+  auto t = fs::last_write_time(file, ec);
+  if (ec) return 0;
+  auto sys = std::chrono::file_clock::to_sys(t);
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+  return secs < 0 ? 0 : uint32_t(secs);
+}
+
+}  // namespace
+
+bool IsGzipSection(const fs::path& sectionFile, GzipHead& head) {
+  InputFile in(sectionFile);
+  head.fill(0);
+  in.readAt(TSectionHeader::kSize, head);
+  return IsGzipSignature(head);
+}
+
+std::string GunzipToFolder(const fs::path& sectionFile, const fs::path& folder) {
+  InputFile in(sectionFile);
+  const GzipMemberHeader member = ReadGzipMemberHeader(in, TSectionHeader::kSize);
+  const std::string sectionName = in.name();
+  std::string name = member.name ? PlainFileName(*member.name) : std::string();
+  if (name.empty() || name == sectionName) name = PathToUtf8(sectionFile.stem()) + ".payload";
+  OutputFile out(folder / PathFromUtf8(name));
+  GunzipMember(in, TSectionHeader::kSize, out);
+  out.commit();
+  return name;
+}
+
+void WriteGzipMeta(IniFile& ini, const std::string& sectionFileName, const std::string& decompressedName,
+                   const TSectionHeader& h, const GzipHead& g) {
+  ini.edit([&](IniDocument& doc) {
+    doc.eraseSection(decompressedName);
+    const std::pair<const char*, std::string> keys[] = {
+        {"SectionName", sectionFileName},      {"Version", HexDigits(h.Version, 8)},
+        {"Date", HexDigits(h.Date, 8)},        {"MemAdress", HexDigits(h.MemAdress, 8)},
+        {"Flag", HexDigits(h.Flag, 8)},        {"MagicConst", HexDigits(h.MagicConst, 8)},
+        {"UnknownFlag", HexDigits(h.UnknownFlag, 8)}, {"ModTime", HexDigits(LoadU32(g.data() + 4), 8)},
+        {"OS", HexDigits(g[9], 2)}};
+    for (const auto& [k, v] : keys) doc.set(decompressedName, k, v);
+  });
+}
+
+bool ReadGzipMeta(const IniFile& ini, const std::string& fileName, TSectionHeader& h, GzipHead& g) {
+  IniDocument doc = ini.load();
+  if (!doc.hasSection(fileName)) return false;
+  auto field = [&](const char* key, const char* def) { return HexTextToInt(doc.get(fileName, key, def)); };
+  h.Version = field("Version", "00000000");
+  h.Date = field("Date", "00000000");
+  h.MemAdress = field("MemAdress", "00000000");
+  h.Flag = field("Flag", "00000000");
+  h.MagicConst = field("MagicConst", "00000000");
+  h.UnknownFlag = field("UnknownFlag", "00000000");
+  StoreU32(g.data() + 4, field("ModTime", "00000000"));
+  g[9] = uint8_t(field("OS", "00"));
+  return true;
+}
+
+void EraseGzipMeta(IniFile& ini, const std::string& fileName) { ini.eraseSection(fileName); }
+
+std::string PackedFileName(const IniFile& ini, const std::string& fileName) {
+  std::string result = "#.mod";
+  IniDocument doc = ini.load();
+  if (doc.hasSection(fileName)) result = doc.get(fileName, "SectionName", result);
+  result = result.size() >= 4 ? result.substr(0, result.size() - 4) : std::string();
+  return result + ".mod";
+}
+
+std::string DecompressSectionFile(const fs::path& sectionFile, IniFile& ini) {
+  GzipHead head;
+  if (!IsGzipSection(sectionFile, head)) {
+    throw Error(kFirmwareError, PathToUtf8(sectionFile.filename()) + ": the payload at offset 256 is not gzip data");
+  }
+  TSectionHeader header = TSectionHeader::parse(InputFile(sectionFile).readRange(0, TSectionHeader::kSize));
+  const std::string name = GunzipToFolder(sectionFile, sectionFile.parent_path());
+  WriteGzipMeta(ini, PathToUtf8(sectionFile.filename()), name, header, head);
+  return name;
+}
+
+std::vector<std::string> DecompressSections(const fs::path& folder, IniFile& ini) {
+  std::vector<fs::path> candidates;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec) && it->path().extension() == ".bin") candidates.push_back(it->path());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  std::vector<std::string> names;
+  for (const fs::path& file : candidates) {
+    GzipHead head;
+    if (!IsGzipSection(file, head)) continue;
+    names.push_back(DecompressSectionFile(file, ini));
+  }
+  return names;
+}
+
+fs::path CompressToSection(const fs::path& file, IniFile& ini) {
+  const std::string fileName = PathToUtf8(file.filename());
+  const std::string outName = PackedFileName(ini, fileName);
+  const fs::path target = SafeJoin(file.parent_path(), outName, kFileError);
+
+  TSectionHeader header;
+  GzipHead gz{};
+  StoreU32(gz.data() + 4, FileMTime(file));
+  gz[9] = NativeGzipOs();
+  const bool recorded = ReadGzipMeta(ini, fileName, header, gz);
+
+  InputFile in(file);
+  OutputFile out(target);
+  out.fill(TSectionHeader::kSize, 0);
+  Crc32 crc;
+  uint64_t length = 0;
+  GzipFile(in, out, fileName, LoadU32(gz.data() + 4), gz[9], 9, [&](std::span<const uint8_t> chunk) {
+    crc.update(chunk);
+    length += chunk.size();
+  });
+  if (length > 0xFFFFFFFFu) throw Error(kFileError, fileName + ": the compressed data exceeds 4 GiB");
+  header.Crc32 = crc.value();
+  header.Length = uint32_t(length);
+  out.writeAt(0, header.bytes());
+  out.commit();
+  if (recorded) EraseGzipMeta(ini, fileName);
+  return target;
+}
+
+}  // namespace kv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/common/ini_file.h"
+#include "core/common/section_header.h"
+
+namespace kv {
+
+// Gzip payloads of section files: a 256-byte section header followed by one
+// gzip member. Decompression writes the member's content beside the section
+// file and records the header fields in the settings file under the
+// decompressed file's name; compression reads that record back.
+
+using GzipHead = std::array<uint8_t, 10>;
+
+// Reads the ten bytes at offset 256 of a section file into `head` and tells
+// whether they begin 1F 8B 08.
+bool IsGzipSection(const std::filesystem::path& sectionFile, GzipHead& head);
+
+// Decompresses the payload of a gzip section file into `folder` under the
+// member's stored file name, reduced to a plain file name (folder parts,
+// drive letters and "." or ".." are never followed). A member without a
+// usable name, or one naming the section file itself, is written as the
+// section file's stem + ".payload". Returns the name written.
+std::string GunzipToFolder(const std::filesystem::path& sectionFile, const std::filesystem::path& folder);
+
+// Writes the decompression record: SectionName, the six header fields,
+// ModTime and OS, under the decompressed file's name.
+void WriteGzipMeta(IniFile& ini, const std::string& sectionFileName, const std::string& decompressedName,
+                   const TSectionHeader& header, const GzipHead& gzipHead);
+
+// If the record of `fileName` (without folder) exists, sets the six header
+// fields and the MTIME and OS bytes of `gzipHead` from it. Returns whether it
+// existed. Erasing the record is left to EraseGzipMeta, once the output is safe.
+bool ReadGzipMeta(const IniFile& ini, const std::string& fileName, TSectionHeader& header, GzipHead& gzipHead);
+void EraseGzipMeta(IniFile& ini, const std::string& fileName);
+
+// The name of the section file that compressing `fileName` produces: the
+// record's SectionName with its last four characters replaced by ".mod", or
+// "#.mod" when there is no record.
+std::string PackedFileName(const IniFile& ini, const std::string& fileName);
+
+// "Decompress": refuses a file whose payload is not gzip with
+// "File firmware ERROR !"; otherwise decompresses it into its own folder and
+// writes the record. Returns the decompressed file's name.
+std::string DecompressSectionFile(const std::filesystem::path& sectionFile, IniFile& ini);
+
+// Decompresses every gzip section file ("*.bin") of a folder, in name order;
+// returns the names written. A damaged payload ends the walk with its error;
+// files written before stay.
+std::vector<std::string> DecompressSections(const std::filesystem::path& folder, IniFile& ini);
+
+// "Compress": deflates `file` at level 9 into one gzip member named after
+// the file, restores the recorded MTIME and OS, builds the section header
+// from the record (Crc32 and Length of the gzip data) and writes the section
+// file named by PackedFileName beside `file`. The record is erased only
+// after the output is in place. Returns the output path.
+std::filesystem::path CompressToSection(const std::filesystem::path& file, IniFile& ini);
+
+}  // namespace kv

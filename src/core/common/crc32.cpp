@@ -1,0 +1,35 @@
+#include "core/common/crc32.h"
+
+#include <zlib.h>
+
+namespace kv {
+
+// zlib's crc32 complements on entry and exit; undoing both on our side turns
+// it into the raw table update, with zlib's fast multi-byte loop behind it.
+uint32_t Crc32Update(const uint8_t* buf, size_t len, uint32_t state) {
+  return ~uint32_t(crc32_z(~state & 0xFFFFFFFFu, buf, len));
+}
+
+uint32_t Crc32Buf(const uint8_t* buf, size_t len) { return ~Crc32Update(buf, len, 0xFFFFFFFFu); }
+
+void Crc32::updateZeros(uint64_t count) {
+  // crc(A || 0^n) is crc32_combine(crc(A), crc(0^n), n), and crc(0^n) is
+  // built by doubling a zero block, so a claimed length of gigabytes costs
+  // microseconds instead of a pass over that many zeros.
+  static const uint8_t zeros[4096] = {};
+  constexpr uint64_t kBlock = sizeof zeros;
+  if (count == 0) return;
+  uLong run = 0;  // CRC of the zero run assembled so far (0 = empty run)
+  uLong piece = crc32_z(0, zeros, kBlock);
+  uint64_t pieceLen = kBlock;
+  for (uint64_t blocks = count / kBlock; blocks != 0; blocks >>= 1) {
+    if (blocks & 1) run = crc32_combine64(run, piece, z_off64_t(pieceLen));
+    piece = crc32_combine64(piece, piece, z_off64_t(pieceLen));
+    pieceLen *= 2;
+  }
+  size_t tail = size_t(count % kBlock);
+  run = crc32_combine64(run, crc32_z(0, zeros, tail), z_off64_t(tail));
+  state_ = ~uint32_t(crc32_combine64(value(), run, z_off64_t(count)));
+}
+
+}  // namespace kv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Parses bare hexadecimal text: at most the first 8 characters, blanks
+// removed, stopping at the first character that is not a hex digit. An empty
+// text gives 0. Never fails.
+uint32_t HexTextToInt(std::string_view text);
+
+// Parses a grid cell such as "0x0000ABCD": skips the two-character prefix,
+// then parses at most 8 characters as HexTextToInt does.
+uint32_t HexCellToInt(std::string_view text);
+
+// "0x" followed by 8, 4 or 2 upper-case hex digits.
+std::string Hex8(uint32_t v);
+std::string Hex4(uint32_t v);
+std::string Hex2(uint32_t v);
+
+// Upper-case hex digits without prefix, zero-padded to `width`.
+std::string HexDigits(uint64_t v, int width);
+
+}  // namespace kv

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kv {
+
+// Receives the progress of a long operation. The desktop application forwards
+// it to a progress bar across threads; the command line draws on a terminal.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual void setMaximum(int64_t maximum) = 0;
+  virtual void setValue(int64_t value) = 0;
+};
+
+// Discards everything; for callers that show no progress.
+class NoProgress final : public Progress {
+ public:
+  void setMaximum(int64_t) override {}
+  void setValue(int64_t) override {}
+};
+
+}  // namespace kv

@@ -1,0 +1,138 @@
+#include "core/common/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "core/common/file_io.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__APPLE__)
+#include <mach-o/dyld.h>
+#else
+#include <unistd.h>
+#endif
+
+#ifndef KV_VERSION
+#define KV_VERSION "0.0.0.0"
+#endif
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+std::string WithTrailingSeparator(std::string folder) {
+  if (folder.empty()) return folder;
+  char last = folder.back();
+  if (last != '/' && last != '\\') folder += static_cast<char>(fs::path::preferred_separator);
+  return folder;
+}
+
+PathSettings DefaultPathSettings(const fs::path& appDir) {
+  std::string base = WithTrailingSeparator(PathToUtf8(appDir));
+  auto folder = [&](const char* name) { return WithTrailingSeparator(base + name); };
+  return PathSettings{folder("Sections"), folder("Rom"), folder("Fonts"), folder("Bitmaps"), false, false};
+}
+
+PathSettings ReadPathSettings(const IniFile& ini, const fs::path& appDir) {
+  PathSettings d = DefaultPathSettings(appDir);
+  IniDocument doc = ini.load();
+  auto sw = [&](const char* key) {
+    std::string v = doc.get(ini::kPath, key, "0");
+    return std::strtoll(v.c_str(), nullptr, 10) != 0;
+  };
+  PathSettings p;
+  p.sections = doc.get(ini::kPath, ini::kSections, d.sections);
+  p.rom = doc.get(ini::kPath, ini::kRom, d.rom);
+  p.fonts = doc.get(ini::kPath, ini::kFonts, d.fonts);
+  p.bitmaps = doc.get(ini::kPath, ini::kBitmaps, d.bitmaps);
+  p.decompress = sw(ini::kDecompress);
+  p.checkDir = sw(ini::kCheckDir);
+  return p;
+}
+
+void WritePathSettings(IniFile& ini, const PathSettings& p) {
+  ini.writeSection(ini::kPath, {{ini::kSections, p.sections},
+                                {ini::kRom, p.rom},
+                                {ini::kFonts, p.fonts},
+                                {ini::kBitmaps, p.bitmaps},
+                                {ini::kDecompress, p.decompress ? "1" : "0"},
+                                {ini::kCheckDir, p.checkDir ? "1" : "0"}});
+}
+
+fs::path ExecutableDir() {
+#ifdef _WIN32
+  std::wstring buf(32768, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+  if (n == 0) return {};
+  buf.resize(n);
+  return fs::path(buf).parent_path();
+#elif defined(__APPLE__)
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string buf(size, '\0');
+  if (_NSGetExecutablePath(buf.data(), &size) != 0) return {};
+  std::error_code ec;
+  return fs::weakly_canonical(fs::path(buf.c_str()), ec).parent_path();
+#else
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+#endif
+}
+
+namespace {
+
+bool FolderIsWritable(const fs::path& dir) {
+  if (dir.empty()) return false;
+  fs::path probe = dir / ".kv-write-probe";
+  {
+    std::ofstream f(probe, std::ios::binary);
+    if (!f) return false;
+  }
+  std::error_code ec;
+  fs::remove(probe, ec);
+  return true;
+}
+
+fs::path UserConfigDir() {
+#ifdef _WIN32
+  const char* appData = std::getenv("APPDATA");
+  return appData ? fs::path(appData) / "Kestrova" : fs::path();
+#elif defined(__APPLE__)
+  const char* home = std::getenv("HOME");
+  return home ? fs::path(home) / "Library" / "Application Support" / "Kestrova" : fs::path();
+#else
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return fs::path(xdg) / "kestrova";
+  const char* home = std::getenv("HOME");
+  return home ? fs::path(home) / ".config" / "kestrova" : fs::path();
+#endif
+}
+
+}  // namespace
+
+AppFolders ResolveAppFolders(const fs::path& appDirOverride, const fs::path& iniOverride) {
+  AppFolders f;
+  if (!appDirOverride.empty()) {
+    f.appDir = appDirOverride;
+  } else {
+    fs::path exeDir = ExecutableDir();
+    if (FolderIsWritable(exeDir)) {
+      f.appDir = exeDir;
+    } else {
+      f.appDir = UserConfigDir();
+      std::error_code ec;
+      fs::create_directories(f.appDir, ec);
+      if (ec || f.appDir.empty()) f.appDir = exeDir;
+    }
+  }
+  f.iniPath = iniOverride.empty() ? f.appDir / ini::kFileName : iniOverride;
+  return f;
+}
+
+std::string GetVersionNumber() { return KV_VERSION; }
+
+std::string GetVersionText() { return std::string("  (ver. ") + KV_VERSION + ")"; }
+
+}  // namespace kv

@@ -1,0 +1,65 @@
+#include "core/firmware/section_info.h"
+
+#include <fmt/format.h>
+
+#include "core/common/crc32.h"
+#include "core/common/hex.h"
+
+namespace kv {
+
+std::vector<SectionInfo> ReadSectionInfo(InputFile& image, const THeaderFW& header, TFirmwareType type) {
+  std::vector<SectionInfo> out;
+  for (const SectionSlot& slot : ListSectionSlots(header, type, image.size())) {
+    SectionInfo info;
+    info.slot = slot;
+    std::array<uint8_t, TSectionHeader::kSize + 3> head{};  // zero where the file ends
+    image.readAt(slot.start, head);
+    info.header = TSectionHeader::parse(head);
+    info.gzip = IsGzipSignature(std::span<const uint8_t>(head).subspan(TSectionHeader::kSize));
+
+    const uint64_t payload = slot.start + TSectionHeader::kSize;
+    const uint64_t length = info.header.Length;
+    const uint64_t present = payload < image.size() ? std::min<uint64_t>(length, image.size() - payload) : 0;
+    Crc32 crc;
+    image.forEachChunk(payload, present, [&](std::span<const uint8_t> chunk) { crc.update(chunk); });
+    crc.updateZeros(length - present);
+    info.crcOk = crc.value() == info.header.Crc32;
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+std::string SectionDisplayName(const SectionSlot& slot) {
+  return slot.name.empty() ? "(slot " + std::to_string(slot.slot) + ")" : slot.name;
+}
+
+std::array<std::string, kSectionInfoRows> SectionCellTexts(const SectionInfo& info) {
+  const TSectionHeader& h = info.header;
+  return {SectionDisplayName(info.slot),
+          Hex8(uint32_t(info.slot.start)),
+          Hex8(uint32_t(info.slot.end)),
+          Hex8(h.Crc32),
+          fmt::format("{}.{}", h.Version >> 16, h.Version & 0xFFFF),
+          fmt::format("{}.{}.{}", h.Date & 0xFF, (h.Date >> 8) & 0xFF, h.Date >> 16),
+          Hex8(h.Length),
+          Hex8(h.MemAdress),
+          Hex8(h.Flag),
+          Hex8(h.MagicConst),
+          info.crcOk ? "Ok !" : "Wrong !",
+          info.gzip ? "gzip" : "no"};
+}
+
+int FillSectionInfo(InputFile& image, const THeaderFW& header, SectionTable& table, TFirmwareType type) {
+  auto infos = ReadSectionInfo(image, header, type);
+  table.clearCells();
+  table.setSectionColumns(int(infos.size()));
+  int column = 0;
+  for (const SectionInfo& info : infos) {
+    ++column;
+    auto texts = SectionCellTexts(info);
+    for (int row = 0; row < kSectionInfoRows; ++row) table.setCell(column, row, texts[size_t(row)]);
+  }
+  return column;
+}
+
+}  // namespace kv
