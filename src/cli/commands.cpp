@@ -7,6 +7,8 @@ const std::vector<Registrar>& Registrars() {
       RegisterFirmwareCommands,
       RegisterGzipCommands,
       RegisterCrcCommand,
+      RegisterRomCommands,
+      RegisterColorCommands,
   };
   return all;
 }

@@ -50,6 +50,8 @@ const std::vector<Registrar>& Registrars();
 void RegisterFirmwareCommands(CLI::App& app, Context& ctx);
 void RegisterGzipCommands(CLI::App& app, Context& ctx);
 void RegisterCrcCommand(CLI::App& app, Context& ctx);
+void RegisterRomCommands(CLI::App& app, Context& ctx);
+void RegisterColorCommands(CLI::App& app, Context& ctx);
 
 // Parses a comma-separated list of decimal numbers ("1,5,1002").
 std::vector<int> ParseNumberList(const std::string& text);
