@@ -1,0 +1,154 @@
+#include "core/firmware/image.h"
+
+#include <gtest/gtest.h>
+
+#include "core/common/error.h"
+#include "support/image_builder.h"
+
+namespace {
+
+using kv::TFirmwareType;
+using kvtest::Bytes;
+using kvtest::PutU32;
+
+Bytes HeadWithDword(size_t index, uint32_t value, size_t size = 260) {
+  Bytes b(size, 0);
+  if (4 * index + 4 <= size) PutU32(b, 4 * index, value);
+  return b;
+}
+
+struct DetectCase {
+  const char* what;
+  Bytes head;
+  TFirmwareType expected;
+  friend std::ostream& operator<<(std::ostream& os, const DetectCase& c) { return os << c.what; }
+};
+
+class DetectTest : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectTest, RecognisesLayout) { EXPECT_EQ(kv::DetectFirmwareType(GetParam().head), GetParam().expected); }
+
+Bytes MarkerAndMagic() {
+  Bytes b = HeadWithDword(9, kv::FW_SIZE_MARKER);
+  PutU32(b, 0, kv::FW_TABLE_MAGIC);
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, DetectTest,
+    ::testing::Values(DetectCase{"magic at dword 16", HeadWithDword(16, kv::FW_TABLE_MAGIC), TFirmwareType::AddressTable},
+                      DetectCase{"magic at dword 64", HeadWithDword(64, kv::FW_TABLE_MAGIC), TFirmwareType::AddressTable},
+                      DetectCase{"magic at dword 65", HeadWithDword(65, kv::FW_TABLE_MAGIC, 300), TFirmwareType::Unsupported},
+                      DetectCase{"marker in dword 9", HeadWithDword(9, kv::FW_SIZE_MARKER), TFirmwareType::SizeTable},
+                      DetectCase{"marker wins over magic", MarkerAndMagic(), TFirmwareType::SizeTable},
+                      DetectCase{"nothing", Bytes(260, 0), TFirmwareType::Unsupported},
+                      DetectCase{"short file", Bytes{0xBD, 0x9F}, TFirmwareType::Unsupported},
+                      DetectCase{"empty file", Bytes{}, TFirmwareType::Unsupported}));
+
+TEST(PadLength, AlwaysFillsToTheNextBlock) {
+  EXPECT_EQ(kv::PadLength(2048), 2048u);
+  EXPECT_EQ(kv::PadLength(2049), 2047u);
+  EXPECT_EQ(kv::PadLength(1), 2047u);
+  EXPECT_EQ(kv::PadLength(0), 2048u);
+  EXPECT_EQ(kv::PadLength(4096), 2048u);
+}
+
+class ReadHeaderTest : public kvtest::TempDirTest {
+ protected:
+  kv::THeaderFW Read(const Bytes& image, TFirmwareType type = TFirmwareType::AddressTable) {
+    kvtest::WriteFile(dir / "fw.bin", image);
+    kv::InputFile in(dir / "fw.bin");
+    return kv::ReadHeaderFW(in, type);
+  }
+  std::string Refusal(const Bytes& image) {
+    try {
+      Read(image);
+    } catch (const kv::Error& e) {
+      EXPECT_EQ(e.message(), "File firmware ERROR !");
+      return e.detail();
+    }
+    ADD_FAILURE() << "not refused";
+    return {};
+  }
+};
+
+TEST_F(ReadHeaderTest, ShortTableKeepsMagicLastAndTail) {
+  Bytes img = kvtest::Type7Image(16, {{0, kvtest::Section("boot")}}, Bytes{1, 2, 3, 4});
+  auto h = Read(img);
+  ASSERT_EQ(h.AdrSection.size(), 17u);
+  EXPECT_EQ(h.AdrSection[0], 72u) << "dword 0 is the header length: 17 dwords + 4 tail bytes";
+  EXPECT_EQ(h.AdrSection.back(), kv::FW_TABLE_MAGIC);
+  EXPECT_EQ(h.BytesSec, (Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(ReadHeaderTest, SizeTableReads61Dwords) {
+  Bytes img = kvtest::Type12Image({{0, kvtest::Section("x")}});
+  img.resize(4096, 0);
+  auto h = Read(img, TFirmwareType::SizeTable);
+  EXPECT_EQ(h.AdrSection.size(), 61u);
+  EXPECT_EQ(h.AdrSection[9], kv::FW_SIZE_MARKER);
+  EXPECT_TRUE(h.BytesSec.empty());
+}
+
+TEST_F(ReadHeaderTest, RefusesLyingHeaders) {
+  Bytes base = kvtest::Type7Image(16, {{0, kvtest::Section("boot")}});
+
+  Bytes tooSmall = base;
+  PutU32(tooSmall, 0, 40);  // header length smaller than the 17-dword table
+  EXPECT_NE(Refusal(tooSmall).find("smaller than its address table"), std::string::npos);
+
+  Bytes pastEnd = base;
+  PutU32(pastEnd, 0, 0x00100000);  // header longer than the file
+  EXPECT_NE(Refusal(pastEnd).find("past the end"), std::string::npos);
+
+  Bytes odd(4096, 0);  // 15 dwords and the magic: not start/end pairs
+  PutU32(odd, 0, 0x100);
+  PutU32(odd, 60, kv::FW_TABLE_MAGIC);
+  EXPECT_NE(Refusal(odd).find("15 dwords"), std::string::npos);
+
+  Bytes midLong(4096, 0);  // 40 dwords: neither short nor a 64-dword long table
+  PutU32(midLong, 0, 0x200);
+  PutU32(midLong, 160, kv::FW_TABLE_MAGIC);
+  EXPECT_NE(Refusal(midLong).find("40 dwords"), std::string::npos);
+}
+
+TEST(ListSectionSlots, RefusesSlotsOutsideTheFile) {
+  kv::THeaderFW h;
+  h.AdrSection.assign(17, 0);
+  h.AdrSection[16] = kv::FW_TABLE_MAGIC;
+  h.AdrSection[0] = 0x100;
+  h.AdrSection[1] = 0x80;  // end below start
+  EXPECT_THROW(kv::ListSectionSlots(h, TFirmwareType::AddressTable, 0x1000), kv::Error);
+  h.AdrSection[1] = 0x2000;  // end past the file
+  EXPECT_THROW(kv::ListSectionSlots(h, TFirmwareType::AddressTable, 0x1000), kv::Error);
+  h.AdrSection[1] = 0x1000;
+  auto slots = kv::ListSectionSlots(h, TFirmwareType::AddressTable, 0x1000);
+  ASSERT_EQ(slots.size(), 1u);
+  EXPECT_EQ(slots[0].name, "Bst");
+
+  kv::THeaderFW s;
+  s.AdrSection.assign(61, 0);
+  s.AdrSection[36] = 0x800;
+  s.AdrSection[38] = 0xFFFFFFFF;  // sizes run past the end
+  EXPECT_THROW(kv::ListSectionSlots(s, TFirmwareType::SizeTable, 0x1000), kv::Error);
+}
+
+TEST_F(ReadHeaderTest, OpenImageRefusesUnsupportedAndShortFiles) {
+  kvtest::WriteFile(dir / "junk.bin", Bytes(4096, 0x55));
+  try {
+    kv::OpenImage(dir / "junk.bin");
+    FAIL();
+  } catch (const kv::Error& e) {
+    EXPECT_EQ(e.message(), "File format is not supported !");
+  }
+  Bytes small = HeadWithDword(16, kv::FW_TABLE_MAGIC, 2048);
+  kvtest::WriteFile(dir / "small.bin", small);
+  try {
+    kv::OpenImage(dir / "small.bin");
+    FAIL();
+  } catch (const kv::Error& e) {
+    EXPECT_EQ(e.message(), "File firmware ERROR !");
+  }
+}
+
+}  // namespace
