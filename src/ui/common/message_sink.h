@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class QWidget;
+
+namespace kv {
+class Error;
+}
+
+namespace kvui {
+
+// The icon of a message box: warnings for refusals and errors, information
+// for completed commands.
+enum class MessageIcon { Information, Warning };
+
+// Where the program's message boxes go. The default shows a QMessageBox;
+// tests install a recorder and read the texts instead of clicking dialogs.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  // Shows `text` as the message, with `detail` (may be empty) beneath it.
+  virtual void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) = 0;
+};
+
+// The caption of every message box of the program.
+inline constexpr const char* kMessageCaption = "Kestrova";
+
+// The sink in use (the QMessageBox one unless another was installed).
+MessageSink& CurrentMessageSink();
+// Installs `sink` (not owned; nullptr restores the default); returns the previous one.
+MessageSink* SetMessageSink(MessageSink* sink);
+
+// Shows a message through the current sink.
+void ShowMessage(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail = {});
+// Shows a refusal or failure of the core: its message with a warning icon
+// and its detail beneath.
+void ShowError(QWidget* parent, const kv::Error& error);
+
+// One message as a recorder saw it.
+struct RecordedMessage {
+  MessageIcon icon;
+  QString text;
+  QString detail;
+};
+
+// Records messages instead of showing them, for as long as it lives.
+class MessageRecorder final : public MessageSink {
+ public:
+  MessageRecorder();
+  ~MessageRecorder() override;
+  MessageRecorder(const MessageRecorder&) = delete;
+  MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+  void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) override;
+
+  const QVector<RecordedMessage>& messages() const { return messages_; }
+  // The texts only, in order.
+  QStringList texts() const;
+  // The last message's text, or an empty string.
+  QString lastText() const;
+  void clear() { messages_.clear(); }
+
+ private:
+  MessageSink* previous_ = nullptr;
+  QVector<RecordedMessage> messages_;
+};
+
+}  // namespace kvui
