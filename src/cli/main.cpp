@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Kestrova: take apart and rebuild camera firmware images", "kestrova-cli"};
   app.set_version_flag("--version", kv::GetVersionNumber());
   app.require_subcommand(1);
+  app.fallthrough();  // common options may also follow the command
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto& o = ctx.options;
   app.add_option("--ini", o.ini, "Settings file to use instead of kv.ini beside the program");
   app.add_option("--app-dir", o.appDir, "Application folder (FW.mod, strings.xlsx, Palette/, pal/)");

@@ -36,8 +36,8 @@ inline std::string ShellQuote(const std::string& s) {
 inline CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
   const auto errFile = scratch / "cli-stderr.txt";
   std::string cmd = ShellQuote(KV_CLI_PATH);
-  for (const auto& a : args) cmd += " " + ShellQuote(a);
-  cmd += " 2>" + ShellQuote(errFile.string()) + " </dev/null";
+  for (const auto& a : args) cmd.append(" ").append(ShellQuote(a));
+  cmd.append(" 2>").append(ShellQuote(errFile.string())).append(" </dev/null");
   CliRun run;
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return run;

@@ -1,0 +1,141 @@
+// Drives the real kestrova-cli on generated images.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_runner.h"
+#include "core/common/crc32.h"
+#include "support/image_builder.h"
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::ReadFile;
+using kvtest::RunCli;
+
+class FirmwareCliTest : public kvtest::TempDirTest {
+ protected:
+  // Every run gets its own settings file and folders inside the test folder.
+  kvtest::CliRun Run(std::vector<std::string> args) {
+    std::vector<std::string> all = {"--ini", (dir / "kv.ini").string(), "--app-dir", dir.string(), "--sections",
+                                    (dir / "Sections").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunCli(all, dir);
+  }
+};
+
+TEST_F(FirmwareCliTest, InfoExtractCompileReproducesTheImage) {
+  std::map<size_t, Bytes> sections;
+  for (size_t i = 0; i < 8; ++i) sections[i] = kvtest::Section(kvtest::Pattern(3000 * i + 1, uint8_t(i)));
+  const Bytes image = kvtest::Type7Image(16, sections);
+  kvtest::WriteFile(dir / "fw.bin", image);
+
+  auto info = Run({"info", (dir / "fw.bin").string()});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.lastLine(), "Found 8 sections");
+  EXPECT_NE(info.out.find("Name / Sections"), std::string::npos);
+
+  auto json = Run({"info", (dir / "fw.bin").string(), "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  auto doc = nlohmann::json::parse(json.out);  // nothing but the document on stdout
+  EXPECT_EQ(doc["type"], 7);
+  EXPECT_EQ(doc["count"], 8);
+  EXPECT_EQ(doc["sections"][5]["name"], "Rom");
+  EXPECT_EQ(doc["sections"][0]["start"], "0x00000064");
+  EXPECT_EQ(doc["sections"][0]["verify_crc32"], "Ok !");
+  EXPECT_EQ(doc["sections"][0]["compression"], "no");
+  EXPECT_EQ(doc["sections"][0]["date"], "31.12.2015");
+
+  auto extract = Run({"extract", (dir / "fw.bin").string()});
+  ASSERT_EQ(extract.status, 0) << extract.err;
+  EXPECT_EQ(extract.lastLine(), "Extracted 8 sections");
+  EXPECT_TRUE(kvtest::fs::exists(dir / "Sections" / "X-8.bin"));
+
+  auto compile = Run({"compile"});
+  ASSERT_EQ(compile.status, 0) << compile.err;
+  EXPECT_EQ(compile.lastLine(), "Firmware file created : FW.mod");
+  EXPECT_EQ(ReadFile(dir / "FW.mod"), image);
+
+  auto named = Run({"compile", "-o", (dir / "new.img").string()});
+  EXPECT_EQ(named.lastLine(), "Firmware file created : new.img");
+  EXPECT_EQ(ReadFile(dir / "new.img"), image);
+  EXPECT_FALSE(kvtest::fs::exists(dir / "kv.ini")) << "the command line does not rewrite the settings file";
+}
+
+TEST_F(FirmwareCliTest, RefusalsExitWithStatusOneAndTheMessage) {
+  kvtest::WriteFile(dir / "junk.bin", Bytes(5000, 0x11));
+  auto r = Run({"info", (dir / "junk.bin").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, 30), "File format is not supported !");
+  EXPECT_TRUE(r.out.empty());
+
+  Bytes small(2048, 0);
+  kvtest::PutU32(small, 64, 0x33219FBD);
+  kvtest::WriteFile(dir / "small.bin", small);
+  r = Run({"extract", (dir / "small.bin").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, 21), "File firmware ERROR !");
+
+  r = Run({"compile", "--sections", (dir / "nowhere").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, 30), "Specified path was not found !");
+
+  EXPECT_EQ(Run({"info"}).status, 2) << "missing argument is a usage error";
+  EXPECT_EQ(Run({"no-such-command"}).status, 2);
+  EXPECT_EQ(Run({"--help"}).status, 0);
+}
+
+TEST_F(FirmwareCliTest, ExtractWithDecompressThenCompress) {
+  // A gzip member made by the command itself from a plain file, wrapped as a section.
+  kvtest::WriteFile(dir / "work" / "dsp_fw.bin", kvtest::Pattern(70000));
+  auto packed = Run({"compress", (dir / "work" / "dsp_fw.bin").string()});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_EQ(packed.lastLine(), "File \"dsp_fw.bin\" compressed");
+  const Bytes dsp = ReadFile(dir / "work" / "#.mod");  // no record yet
+
+  const Bytes image = kvtest::Type7Image(16, {{0, kvtest::Section("boot")}, {6, dsp}});
+  kvtest::WriteFile(dir / "fw.bin", image);
+  auto info = Run({"info", (dir / "fw.bin").string(), "--json"});
+  EXPECT_EQ(nlohmann::json::parse(info.out)["sections"][1]["compression"], "gzip");
+
+  kvtest::fs::remove(dir / "work" / "dsp_fw.bin");
+  auto extract = Run({"extract", (dir / "fw.bin").string(), "--decompress"});
+  ASSERT_EQ(extract.status, 0) << extract.err;
+  EXPECT_EQ(extract.lastLine(), "Extracted 2 sections");
+  EXPECT_EQ(ReadFile(dir / "Sections" / "dsp_fw.bin"), kvtest::Pattern(70000));
+
+  auto again = Run({"decompress", (dir / "Sections" / "Dsp.bin").string()});
+  EXPECT_EQ(again.lastLine(), "File \"dsp_fw.bin\" unpacked");
+  auto back = Run({"compress", (dir / "Sections" / "dsp_fw.bin").string()});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(ReadFile(dir / "Sections" / "Dsp.mod"), ReadFile(dir / "Sections" / "Dsp.bin"))
+      << "same content, same recorded MTIME and OS, same level: the same section";
+
+  auto plain = Run({"decompress", (dir / "Sections" / "Bst.bin").string()});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.err.substr(0, 21), "File firmware ERROR !");
+}
+
+TEST_F(FirmwareCliTest, CrcOfRanges) {
+  const Bytes section = kvtest::Section(kvtest::Pattern(1000));
+  kvtest::WriteFile(dir / "Pri.bin", section);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "Crc = 0x%08X", kvtest::U32At(section, 0));
+  EXPECT_EQ(Run({"crc", (dir / "Pri.bin").string(), "--section"}).lastLine(), expected)
+      << "the section range matches the stored CRC-32";
+
+  Bytes tail(section.end() - 100, section.end());
+  tail.resize(200, 0);
+  std::snprintf(expected, sizeof expected, "Crc = 0x%08X", kv::Crc32Buf(tail));
+  EXPECT_EQ(Run({"crc", (dir / "Pri.bin").string(), "--start", "484", "--end", "54C"}).lastLine(), expected)
+      << "bytes past the end count as zeros";
+
+  auto negative = Run({"crc", (dir / "Pri.bin").string(), "--start", "10", "--end", "10"});
+  EXPECT_EQ(negative.status, 1);
+  EXPECT_EQ(negative.err.substr(0, 23), "File size is negative !");
+  auto tooLong = Run({"crc", (dir / "Pri.bin").string(), "--end", "FFFFFF"});
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_EQ(tooLong.err.substr(0, 19), "Invalid file size !");
+}
+
+}  // namespace

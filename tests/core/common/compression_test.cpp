@@ -1,0 +1,176 @@
+#include "core/common/compression.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "core/common/byte_io.h"
+#include "core/common/crc32.h"
+#include "core/common/error.h"
+#include "core/common/gzip.h"
+#include "support/image_builder.h"
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::ReadFile;
+
+// One gzip member made with zlib directly, with a chosen stored name, MTIME and OS.
+Bytes GzipMember(const Bytes& content, const char* storedName, uint32_t mtime = 0x5F000000, int os = 3) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  gz_header h{};
+  h.time = mtime;
+  h.os = os;
+  std::string name = storedName ? storedName : "";
+  h.name = storedName ? reinterpret_cast<Bytef*>(name.data()) : Z_NULL;
+  deflateSetHeader(&zs, &h);
+  Bytes out(deflateBound(&zs, uLong(content.size())) + 256 + name.size());
+  zs.next_in = const_cast<Bytef*>(content.data());
+  zs.avail_in = uInt(content.size());
+  zs.next_out = out.data();
+  zs.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+Bytes Gunzip(std::span<const uint8_t> data) {
+  z_stream zs{};
+  inflateInit2(&zs, 16 + MAX_WBITS);
+  Bytes out(1 << 22);
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = uInt(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = uInt(out.size());
+  EXPECT_EQ(inflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  inflateEnd(&zs);
+  return out;
+}
+
+class CompressionTest : public kvtest::TempDirTest {
+ protected:
+  kv::IniFile ini{""};
+  void SetUp() override {
+    kvtest::TempDirTest::SetUp();
+    ini = kv::IniFile(dir / "kv.ini");
+  }
+  kvtest::HeaderFields Fields() {
+    kvtest::HeaderFields f;
+    f.version = 0x00030001;
+    f.date = 0x07DF0C1F;
+    f.memAdress = 0xC0100000;
+    f.flag = 0x11;
+    f.magicConst = 0x22;
+    f.unknownFlag = 0x33;
+    return f;
+  }
+};
+
+TEST_F(CompressionTest, DecompressThenCompressRestoresTheSection) {
+  const Bytes content = kvtest::Pattern(200000);
+  kvtest::WriteFile(dir / "Dsp.bin", kvtest::Section(GzipMember(content, "dsp_fw.bin", 0x12345678, 3), Fields()));
+
+  EXPECT_EQ(kv::DecompressSectionFile(dir / "Dsp.bin", ini), "dsp_fw.bin");
+  EXPECT_EQ(ReadFile(dir / "dsp_fw.bin"), content);
+  EXPECT_EQ(ini.read("dsp_fw.bin", "SectionName", ""), "Dsp.bin");
+  EXPECT_EQ(ini.read("dsp_fw.bin", "Version", ""), "00030001");
+  EXPECT_EQ(ini.read("dsp_fw.bin", "ModTime", ""), "12345678");
+  EXPECT_EQ(ini.read("dsp_fw.bin", "OS", ""), "03");
+  EXPECT_EQ(kv::PackedFileName(ini, "dsp_fw.bin"), "Dsp.mod");
+
+  const auto out = kv::CompressToSection(dir / "dsp_fw.bin", ini);
+  EXPECT_EQ(out.filename(), "Dsp.mod");
+  const Bytes mod = ReadFile(out);
+  const kv::TSectionHeader h = kv::TSectionHeader::parse(mod);
+  EXPECT_EQ(h.Version, 0x00030001u);
+  EXPECT_EQ(h.Date, 0x07DF0C1Fu);
+  EXPECT_EQ(h.MemAdress, 0xC0100000u);
+  EXPECT_EQ(h.Flag, 0x11u);
+  EXPECT_EQ(h.MagicConst, 0x22u);
+  EXPECT_EQ(h.UnknownFlag, 0x33u);
+  EXPECT_EQ(h.Length, mod.size() - 256);
+  const std::span<const uint8_t> gz(mod.data() + 256, mod.size() - 256);
+  EXPECT_EQ(h.Crc32, kv::Crc32Buf(gz));
+  EXPECT_EQ(kv::LoadU32(gz.data() + 4), 0x12345678u) << "recorded MTIME restored";
+  EXPECT_EQ(gz[9], 3) << "recorded OS restored";
+  EXPECT_EQ(gz[8], 2) << "XFL says maximum compression";
+  EXPECT_EQ(Gunzip(gz), content);
+  EXPECT_FALSE(ini.hasSection("dsp_fw.bin")) << "the record is used up";
+
+  // A second compression finds no record.
+  EXPECT_EQ(kv::CompressToSection(dir / "dsp_fw.bin", ini).filename(), "#.mod");
+  const kv::TSectionHeader h2 = kv::TSectionHeader::parse(ReadFile(dir / "#.mod"));
+  EXPECT_EQ(h2.Version, 0u);
+  EXPECT_EQ(h2.Flag, 0u);
+}
+
+TEST_F(CompressionTest, StoredNamesNeverLeaveTheFolder) {
+  struct Case {
+    const char* stored;
+    const char* written;
+  } cases[] = {{"../../evil.bin", "evil.bin"},      {"C:\\fw\\x.bin", "x.bin"}, {"/etc/passwd", "passwd"},
+               {"..", "Dsp.payload"},                {nullptr, "Dsp.payload"},  {"Dsp.bin", "Dsp.payload"},
+               {"dir/", "Dsp.payload"}};
+  for (const auto& c : cases) {
+    kvtest::WriteFile(dir / "sec" / "Dsp.bin", kvtest::Section(GzipMember(Bytes{1, 2, 3}, c.stored)));
+    EXPECT_EQ(kv::DecompressSectionFile(dir / "sec" / "Dsp.bin", ini), c.written) << (c.stored ? c.stored : "(none)");
+    EXPECT_EQ(ReadFile(dir / "sec" / c.written), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ini.read(c.written, "SectionName", ""), "Dsp.bin") << "record and file agree";
+  }
+  EXPECT_FALSE(kv::fs::exists(dir / "evil.bin"));
+}
+
+TEST_F(CompressionTest, RefusesPayloadsThatAreNotGzip) {
+  kvtest::WriteFile(dir / "Pri.bin", kvtest::Section(Bytes{0x1F, 0x8B, 0x09, 0, 0, 0, 0, 0, 0, 0}));
+  try {
+    kv::DecompressSectionFile(dir / "Pri.bin", ini);
+    FAIL();
+  } catch (const kv::Error& e) {
+    EXPECT_EQ(e.message(), "File firmware ERROR !");
+  }
+  EXPECT_FALSE(ini.exists()) << "nothing recorded";
+}
+
+TEST_F(CompressionTest, DamagedStreamFailsAndKeepsEarlierFiles) {
+  Bytes good = GzipMember(kvtest::Pattern(5000), "a.bin");
+  Bytes damaged = GzipMember(kvtest::Pattern(5000), "b.bin");
+  damaged.resize(damaged.size() / 2);  // truncated member
+  Bytes corrupt = GzipMember(kvtest::Pattern(5000), "c.bin");
+  corrupt[20] ^= 0xFF;
+  kvtest::WriteFile(dir / "A.bin", kvtest::Section(good));
+  kvtest::WriteFile(dir / "B.bin", kvtest::Section(damaged));
+  kvtest::WriteFile(dir / "Plain.bin", kvtest::Section("not compressed"));
+  try {
+    kv::DecompressSections(dir, ini);
+    FAIL();
+  } catch (const kv::Error& e) {
+    EXPECT_EQ(e.message(), "Gzip data ERROR !");
+    EXPECT_NE(e.detail().find("B.bin"), std::string::npos);
+  }
+  EXPECT_EQ(ReadFile(dir / "a.bin"), kvtest::Pattern(5000)) << "written before the failure";
+  EXPECT_FALSE(kv::fs::exists(dir / "b.bin")) << "no half-decompressed file";
+
+  kvtest::WriteFile(dir / "C.bin", kvtest::Section(corrupt));
+  EXPECT_THROW(kv::DecompressSectionFile(dir / "C.bin", ini), kv::Error);
+  EXPECT_FALSE(kv::fs::exists(dir / "c.bin"));
+}
+
+TEST_F(CompressionTest, DecompressSectionsSkipsPlainSections) {
+  kvtest::WriteFile(dir / "Dsp.bin", kvtest::Section(GzipMember(Bytes{9, 9}, "d.bin")));
+  kvtest::WriteFile(dir / "Pri.bin", kvtest::Section(kvtest::Pattern(3000)));
+  kvtest::WriteFile(dir / "Rom.mod", kvtest::Section(GzipMember(Bytes{7}, "r.bin")));
+  EXPECT_EQ(kv::DecompressSections(dir, ini), (std::vector<std::string>{"d.bin"}));
+}
+
+TEST_F(CompressionTest, PackedFileNameRules) {
+  EXPECT_EQ(kv::PackedFileName(ini, "x.bin"), "#.mod");
+  ini.write("x.bin", "SectionName", "Rom1.bin");
+  EXPECT_EQ(kv::PackedFileName(ini, "X.BIN"), "Rom1.mod") << "section names compare without case";
+  ini.write("evil.bin", "SectionName", "../../Pri.bin");
+  kvtest::WriteFile(dir / "evil.bin", std::string("data"));
+  EXPECT_THROW(kv::CompressToSection(dir / "evil.bin", ini), kv::Error) << "an edited record cannot aim outside";
+}
+
+}  // namespace
