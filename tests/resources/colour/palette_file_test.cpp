@@ -1,0 +1,142 @@
+#include "resources/colour/palette_file.h"
+
+#include <gtest/gtest.h>
+
+#include "core/common/error.h"
+#include "support/image_builder.h"
+
+namespace {
+
+// 256 lines "000000", "000001", ... each ended by `eol`.
+std::string CountingPalette(const std::string& eol = "\r\n") {
+  std::string text;
+  for (int i = 0; i < 256; ++i) text += kv::PaletteLine(uint32_t(i)) + eol;
+  return text;
+}
+
+kv::ColourEntries Counting() {
+  kv::ColourEntries e{};
+  for (size_t i = 0; i < e.size(); ++i) e[i] = uint32_t(i);
+  return e;
+}
+
+TEST(PaletteTextTest, DefaultTableStartsAsExpectedAndFillsTwoKilobytes) {
+  const std::string text = kv::PaletteText(kv::DefaultColours());
+  EXPECT_EQ(text.substr(0, 24), "050403\r\nFD0026\r\n00BF00\r\n");
+  EXPECT_EQ(text.size(), 2048u);
+  EXPECT_EQ(text.substr(2040), "F26622\r\n");
+}
+
+TEST(PaletteTextTest, LowerCaseAndWideEntriesRoundTripInUpperCase) {
+  // Lower case; seven digits (above 0xFFFFFF); 64 bits, of which the low 32 are kept.
+  const std::string text = "abcdef\r\n1ff00ff\r\nFFFFFFFF12345678\r\n" + CountingPalette().substr(3 * 8);
+  const kv::ColourEntries e = kv::ParsePalette(text, "x.pal");
+  EXPECT_EQ(e[0], 0xABCDEFu);
+  EXPECT_EQ(e[1], 0x1FF00FFu);
+  EXPECT_EQ(e[2], 0x12345678u);
+  EXPECT_EQ(e[255], 255u);
+
+  const std::string again = kv::PaletteText(e);
+  EXPECT_EQ(again.substr(0, 35), "ABCDEF\r\n1FF00FF\r\n12345678\r\n000003\r\n");
+  EXPECT_EQ(kv::ParsePalette(again, "x.pal"), e);
+}
+
+struct LineForm {
+  const char* name;
+  std::string text;
+};
+
+class PaletteLineFormTest : public ::testing::TestWithParam<LineForm> {};
+
+TEST_P(PaletteLineFormTest, Accepted) { EXPECT_EQ(kv::ParsePalette(GetParam().text, "x.pal"), Counting()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PaletteLineFormTest,
+    ::testing::Values(LineForm{"CrLf", CountingPalette()}, LineForm{"Lf", CountingPalette("\n")},
+                      LineForm{"LastLineWithoutEnd", CountingPalette().substr(0, 2046)},
+                      LineForm{"LinesAfterTheLastAreIgnored", CountingPalette() + "not a colour\r\n\r\nxyz"},
+                      LineForm{"OneDigit", [] {
+                                 std::string t = CountingPalette();
+                                 return t.replace(0, 6, "0");
+                               }()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadPalette {
+  const char* name;
+  std::string text;
+  std::string detail;  // expected part of the error's detail
+};
+
+// Line 17 broken one way per row.
+std::string WithLine17(const std::string& line) {
+  std::string t = CountingPalette();
+  return t.replace(16 * 8, 6, line);
+}
+
+class BadPaletteTest : public ::testing::TestWithParam<BadPalette> {};
+
+TEST_P(BadPaletteTest, RefusedNamingTheLine) {
+  try {
+    kv::ParsePalette(GetParam().text, "x.pal");
+    FAIL() << "accepted";
+  } catch (const kv::Error& e) {
+    EXPECT_STREQ(e.message().c_str(), kv::kPaletteError);
+    EXPECT_NE(e.detail().find("\"x.pal\""), std::string::npos) << e.detail();
+    EXPECT_NE(e.detail().find(GetParam().detail), std::string::npos) << e.detail();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadPaletteTest,
+    ::testing::Values(
+        BadPalette{"EmptyLine", WithLine17(""), "line 17: the line is empty"},
+        BadPalette{"CrOnly", CountingPalette().replace(16 * 8, 6, "").replace(16 * 8, 2, "\r\n"),
+                   "line 17: the line is empty"},
+        BadPalette{"NotHex", WithLine17("12G456"), "line 17: \"12G456\" is not a hexadecimal number"},
+        BadPalette{"Blank", WithLine17(" 12345"), "line 17: \" 12345\" is not a hexadecimal number"},
+        BadPalette{"Prefix", WithLine17("0x1234"), "line 17: \"0x1234\" is not a hexadecimal number"},
+        BadPalette{"Signed", WithLine17("-12345"), "line 17: \"-12345\" is not a hexadecimal number"},
+        BadPalette{"SeventeenDigits", WithLine17("00000000000000001"), "line 17: \"00000000000000001\" has more than 16"},
+        BadPalette{"ControlBytesShownSafely", WithLine17(std::string("12\x01\xFF", 4) + "56"),
+                   "line 17: \"12??56\" is not"},
+        BadPalette{"TooFewLines", CountingPalette().substr(0, 255 * 8), "ends after line 255; a palette has 256 lines"},
+        BadPalette{"EmptyFile", "", "ends after line 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class PaletteFileTest : public kvtest::TempDirTest {};
+
+TEST_F(PaletteFileTest, ExportWritesTheLinesAndImportReadsThemBack) {
+  kv::ExportPalette(dir / "std.pal", kv::DefaultColours());
+  EXPECT_EQ(kvtest::ReadText(dir / "std.pal"), kv::PaletteText(kv::DefaultColours()));
+  EXPECT_EQ(kv::ImportPalette(dir / "std.pal"), kv::DefaultColours());
+}
+
+TEST_F(PaletteFileTest, ImportReadsOnlyThePaletteOfALargeFile) {
+  // 256 valid lines followed by a megabyte that is no palette at all.
+  kvtest::WriteFile(dir / "big.pal", CountingPalette() + std::string(1 << 20, 'z'));
+  EXPECT_EQ(kv::ImportPalette(dir / "big.pal"), Counting());
+}
+
+TEST_F(PaletteFileTest, ImportRefusesOneEndlessLineShowingItShortened) {
+  kvtest::WriteFile(dir / "long.pal", CountingPalette().substr(0, 8) + std::string(100000, 'A'));
+  try {
+    kv::ImportPalette(dir / "long.pal");
+    FAIL() << "accepted";
+  } catch (const kv::Error& e) {
+    EXPECT_NE(e.detail().find("\"long.pal\" line 2: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" has more than 16"),
+              std::string::npos)
+        << e.detail();
+  }
+}
+
+TEST_F(PaletteFileTest, MissingFileIsAFileError) {
+  try {
+    kv::ImportPalette(dir / "none.pal");
+    FAIL() << "accepted";
+  } catch (const kv::Error& e) {
+    EXPECT_STREQ(e.message().c_str(), kv::kFileError);
+    EXPECT_NE(e.detail().find("none.pal"), std::string::npos);
+  }
+}
+
+}  // namespace
