@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs every benchmark against its reference tool and prints the ratios.
+# Needs a release build in build/ (./test.sh makes one).
+set -euo pipefail
+cd "$(dirname "$0")"
+../build/bin/crc_bench
+python3 firmware_bench.py
+python3 gzip_bench.py
+if [ -x rom_bench.sh ]; then ./rom_bench.sh; fi
