@@ -94,3 +94,45 @@ TEST(AppFolders, OverridesWin) {
 }
 
 }  // namespace
+
+#include "core/common/resource_settings.h"
+
+namespace {
+
+TEST_F(SettingsTest, ResourceLayoutsReadDefaultsAndKeepTheirForms) {
+  auto ini = Ini();
+  EXPECT_EQ(kv::ReadBitmapsSettings(ini), kv::BitmapsSettings{});
+  EXPECT_EQ(kv::ReadBitmapsSettings(ini).CountGroup, 1);
+  EXPECT_TRUE(kv::ReadFrames(ini).empty());
+  kv::FontsSettings fonts = kv::ReadFontsSettings(ini);
+  EXPECT_EQ(fonts.LengthHdrFPage, 0x18u);
+  EXPECT_EQ(fonts.LengthHdrDirs, 0x30u);
+
+  kv::BitmapsSettings b;
+  b.FileConst = 0xDEADBEEF;
+  b.LengthHeaderFile = 0x20;
+  b.CountGroup = 6;
+  b.FlagsPict = 0x81;
+  b.FormatPict = 0x0102;
+  kv::WriteBitmapsSettings(ini, b);
+  EXPECT_EQ(ini.read("BITMAPS", "FileConst", ""), "0xDEADBEEF");
+  EXPECT_EQ(ini.read("BITMAPS", "LengthHeaderFile", ""), "0x0020");
+  EXPECT_EQ(ini.read("BITMAPS", "FlagsPict", ""), "0x81");
+  EXPECT_EQ(kv::ReadBitmapsSettings(ini), b);
+
+  kv::WriteFrames(ini, {1, 2, 3});
+  kv::WriteFrames(ini, {0xA});
+  EXPECT_EQ(kv::ReadFrames(ini), std::vector<uint32_t>{0xA}) << "the section is rewritten whole";
+  EXPECT_EQ(ini.read("FRAMES", "fr0", ""), "0x0000000A");
+
+  fonts.CountFontPages = 12;
+  fonts.dirs.push_back({"Latin", 16, 0, 3, 4, 0x0020, 0x00FF});
+  fonts.dirs.push_back({"Big", 24, 4, 65535, 1, 0x0000, 0xFFFF});
+  kv::WriteFontsSettings(ini, fonts);
+  EXPECT_EQ(ini.read("FONTS", "CountFontPages", ""), "0012");
+  EXPECT_EQ(ini.read("0002", "DirName", ""), "Big");
+  EXPECT_EQ(ini.read("0001", "EndCodePage", ""), "00FF");
+  EXPECT_EQ(kv::ReadFontsSettings(ini), fonts);
+}
+
+}  // namespace
