@@ -1,0 +1,153 @@
+#include "resources/rom/rom_generate.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "core/common/crc32.h"
+#include "core/common/file_io.h"
+#include "core/common/section_meta.h"
+#include "core/firmware/image.h"
+
+namespace kv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Per variant while generating: the number of selected entries and the name
+// of the file they go into.
+struct TRomSecFiles {
+  uint32_t RomFile = 0;
+  std::string RomName;
+};
+
+// A selected entry with the file its data comes from.
+struct Source {
+  const RomEntry* entry = nullptr;
+  fs::path path;
+  uint64_t size = 0;
+};
+
+// Appends to the output and to the CRC-32 of everything after the header.
+class RomWriter {
+ public:
+  explicit RomWriter(OutputFile& out) : out_(out) {}
+
+  void put(std::span<const uint8_t> data) {
+    out_.write(data);
+    crc_.update(data);
+  }
+  void padFor(uint64_t size) {
+    static const std::array<uint8_t, kRomHeaderBlockSize> kFill = [] {
+      std::array<uint8_t, kRomHeaderBlockSize> a;
+      a.fill(kRomFill);
+      return a;
+    }();
+    put(std::span<const uint8_t>(kFill.data(), size_t(PadLength(size))));
+  }
+  uint32_t crc() const { return crc_.value(); }
+
+ private:
+  OutputFile& out_;
+  Crc32 crc_;
+};
+
+uint32_t Fit32(uint64_t v, const std::string& message, const std::string& what) {
+  if (v > std::numeric_limits<uint32_t>::max()) {
+    throw Error(message, what + " would lie beyond 4 GiB, past what a ROM directory can address");
+  }
+  return uint32_t(v);
+}
+
+std::vector<Source> ResolveSources(const fs::path& romFolder, const RomEntryList& list, int variant,
+                                   const std::string& message) {
+  std::vector<Source> sources;
+  for (const RomEntry& e : list) {
+    if (!e.Selected || e.variant() != variant) continue;
+    // The shown name is checked before FindModFile looks into its folder.
+    SafeJoin(romFolder, e.Name, message);
+    const fs::path path = SafeJoin(romFolder, FindModFile(romFolder, e.Name), message);
+    sources.push_back({&e, path, FileSize64(path)});
+  }
+  return sources;
+}
+
+void GenerateVariant(const fs::path& romFolder, const fs::path& target, int variant, const RomEntryList& list,
+                     const IniFile& ini, Progress& progress, int64_t& done) {
+  const std::string message = RomErrorText(PathToUtf8(target.filename()));
+  const std::vector<Source> sources = ResolveSources(romFolder, list, variant, message);
+
+  // The sizes are known up front, so the directory is laid out before the
+  // data and the whole file is written front to back in one pass.
+  ByteWriter directory;
+  const uint64_t directorySize = sources.size() * TRomFileName::kSize;
+  uint64_t offset = kRomHeaderBlockSize + directorySize + PadLength(directorySize);
+  for (const Source& s : sources) {
+    TRomFileName e;
+    e.setName(s.entry->storedName);
+    const std::string what = "Entry " + std::to_string(s.entry->Num) + " \"" + s.entry->Name + "\"";
+    e.OffsetFile = Fit32(offset, message, what);
+    e.LengthFile = Fit32(s.size, message, what);
+    e.write(directory);
+    offset += s.size + PadLength(s.size);
+  }
+  const uint32_t length = Fit32(offset, message, "The end of the ROM");
+
+  OutputFile out(target);
+  out.fill(TSectionHeader::kSize, 0);  // the header goes in last
+  RomWriter w(out);
+  ByteWriter block;
+  TRomHeaderBlock{uint32_t(sources.size())}.write(block);
+  w.put(block.data());
+  w.put(directory.data());
+  w.padFor(directorySize);
+  for (const Source& s : sources) {
+    InputFile in(s.path);
+    uint64_t copied = 0;
+    if (in.size() == s.size) {
+      in.forEachChunk(0, s.size, [&](std::span<const uint8_t> chunk) {
+        w.put(chunk);
+        copied += chunk.size();
+      });
+    }
+    if (copied != s.size) {
+      throw Error(message, fmt::format("\"{}\" changed its size while the ROM was being generated", PathToUtf8(s.path)));
+    }
+    w.padFor(s.size);
+    progress.setValue(++done);
+  }
+
+  TSectionHeader h;
+  h.Crc32 = w.crc();
+  h.Length = length;
+  ReadSectionMeta(ini, h, kRomVariants.at(size_t(variant)).metaSection);
+  if (variant != 0) h.Flag = length * 16;  // wraps at 32 bits like the field
+  out.writeAt(0, h.bytes());
+  out.commit();
+}
+
+}  // namespace
+
+std::vector<fs::path> GenerateRom(const fs::path& romFolder, const fs::path& sectionsFolder,
+                                  const RomEntryList& list, const IniFile& ini, Progress& progress) {
+  std::array<TRomSecFiles, kRomVariantCount> files;
+  int64_t total = 0;
+  for (int v = 0; v < kRomVariantCount; ++v) {
+    files[size_t(v)] = {uint32_t(CountSelected(list, v)), kRomVariants[size_t(v)].generatedFile};
+    total += files[size_t(v)].RomFile;
+  }
+  progress.setMaximum(total);
+
+  std::vector<fs::path> written;
+  int64_t done = 0;
+  for (int v = 0; v < kRomVariantCount; ++v) {
+    if (files[size_t(v)].RomFile == 0) continue;
+    const fs::path target = sectionsFolder / files[size_t(v)].RomName;
+    GenerateVariant(romFolder, target, v, list, ini, progress, done);
+    written.push_back(target);
+  }
+  return written;
+}
+
+}  // namespace kv

@@ -1,0 +1,154 @@
+#include "resources/rom/rom_unpack.h"
+
+#include <gtest/gtest.h>
+
+#include "core/common/file_io.h"
+#include "core/common/ini_file.h"
+#include "resources/rom/rom_fixtures.h"
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::ReadFile;
+using kvtest::RomImage;
+using kvtest::Text;
+
+class RomUnpackTest : public kvtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    sections = dir / "Sections";
+    rom = dir / "work" / "Rom";
+    ini = kv::IniFile(dir / "kv.ini");
+  }
+  kv::RomSet List() { return kv::ListRomFiles(sections); }
+  int Unpack(const kv::RomSet& set) { return kv::UnpackRomFiles(set, rom, ini, progress); }
+  // Every file below `folder`, as paths relative to it.
+  std::vector<std::string> FilesBelow(const kvtest::fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (kvtest::fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_regular_file()) names.push_back(kvtest::fs::relative(it->path(), folder).generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  kvtest::fs::path sections;
+  kvtest::fs::path rom;
+  kv::IniFile ini{kvtest::fs::path()};  // set in SetUp, once `dir` exists
+  kv::NoProgress progress;
+};
+
+TEST_F(RomUnpackTest, WritesSelectedEntriesAndRecordsTheHeader) {
+  kvtest::HeaderFields fields;
+  fields.version = 0x00020003;
+  fields.flag = 0x0000ABCD;
+  fields.unknownFlag = 7;
+  kvtest::WriteFile(sections / "Rom1.bin",
+                    RomImage({{"res/deep/a.bin", Text("alpha")}, {"empty.txt", {}}, {"b.bin", kvtest::Pattern(4096)}},
+                             fields));
+  const kv::RomSet set = List();
+  EXPECT_EQ(Unpack(set), 3);
+  EXPECT_EQ(ReadFile(rom / "res" / "deep" / "a.bin"), Text("alpha"));
+  EXPECT_TRUE(kvtest::fs::exists(rom / "empty.txt"));
+  EXPECT_EQ(ReadFile(rom / "empty.txt"), Bytes{}) << "a length of zero unpacks to an empty file";
+  EXPECT_EQ(ReadFile(rom / "b.bin"), kvtest::Pattern(4096));
+  EXPECT_EQ(ini.read("ROM1", "Version", ""), "00020003");
+  EXPECT_EQ(ini.read("ROM1", "Date", ""), "07DF0C1F");
+  EXPECT_EQ(ini.read("ROM1", "MemAdress", ""), "A0000000");
+  EXPECT_EQ(ini.read("ROM1", "Flag", ""), "0000ABCD");
+  EXPECT_EQ(ini.read("ROM1", "UnknownFlag", ""), "00000007");
+  EXPECT_FALSE(ini.hasSection("ROM"));
+}
+
+TEST_F(RomUnpackTest, RepeatedNamesLandInMarkedFolders) {
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"res/a.bin", Text("first")}, {"res/a.bin", Text("second")}}));
+  kvtest::WriteFile(sections / "Rom2.bin", RomImage({{"res/a.bin", Text("third")}}));
+  Unpack(List());
+  EXPECT_EQ(FilesBelow(rom), (std::vector<std::string>{"##res/a.bin", "#res/a.bin", "res/a.bin"}));
+  EXPECT_EQ(ReadFile(rom / "res" / "a.bin"), Text("first"));
+  EXPECT_EQ(ReadFile(rom / "#res" / "a.bin"), Text("second"));
+  EXPECT_EQ(ReadFile(rom / "##res" / "a.bin"), Text("third"));
+}
+
+TEST_F(RomUnpackTest, NothingSelectedStillRecordsEveryHeader) {
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"a", Text("a")}}));
+  kvtest::WriteFile(sections / "Rom2.bin", RomImage({{"b", Text("b")}}));
+  kv::RomSet set = List();
+  for (auto& e : set.entries) e.Selected = false;
+  EXPECT_EQ(Unpack(set), 0);
+  EXPECT_TRUE(FilesBelow(rom).empty());
+  EXPECT_TRUE(kv::FolderExists(rom)) << "the Rom folder is created all the same";
+  EXPECT_EQ(ini.read("ROM", "Version", ""), "00010000");
+  EXPECT_EQ(ini.read("ROM2", "Version", ""), "00010000");
+}
+
+TEST_F(RomUnpackTest, OnlyTheVariantAskedForIsWritten) {
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"zero", Text("0")}}));
+  kvtest::WriteFile(sections / "Rom1.bin", RomImage({{"one", Text("1")}}));
+  const kv::RomSet set = List();
+  kv::CreateFolders(rom);
+  EXPECT_EQ(kv::UnpackRom(set.files[1], rom, 1, set.entries, ini, progress), 1);
+  EXPECT_EQ(FilesBelow(rom), (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(ini.hasSection("ROM1"));
+  EXPECT_FALSE(ini.hasSection("ROM"));
+}
+
+TEST_F(RomUnpackTest, ProgressCountsFilesAcrossVariants) {
+  kvtest::RecordingProgress recorder;
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"a", Text("a")}, {"b", Text("b")}}));
+  kvtest::WriteFile(sections / "Rom1.bin", RomImage({{"c", Text("c")}}));
+  kv::UnpackRomFiles(List(), rom, ini, recorder);
+  EXPECT_EQ(recorder.maximum, 3);
+  EXPECT_EQ(recorder.values, (std::vector<int64_t>{1, 2, 3}));
+}
+
+// A name from the file that must not lead a write outside the Rom folder.
+class HostileNameTest : public RomUnpackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileNameTest, RefusedBeforeAnyFileIsWritten) {
+  // A harmless entry first: it must not be written either.
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"good.bin", Text("good")}, {GetParam(), Text("evil")}}));
+  const kv::RomSet set = List();
+  try {
+    Unpack(set);
+    FAIL() << "not refused";
+  } catch (const kv::Error& e) {
+    EXPECT_EQ(e.message(), "File \"Rom.bin\" ERROR !");
+    EXPECT_NE(e.detail().find("ROM entry 2"), std::string::npos) << e.detail();
+  }
+  EXPECT_TRUE(FilesBelow(rom).empty());
+  EXPECT_EQ(FilesBelow(dir), (std::vector<std::string>{"Sections/Rom.bin"})) << "nothing written anywhere";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
+                         ::testing::Values("../evil", "res/../../evil", "/tmp/evil", "\\evil", "C:evil", "c:/evil",
+                                           "res//evil", "./evil", ""));
+
+TEST_F(RomUnpackTest, EntriesThatWouldOverlapAreRefused) {
+  // "x" as a file and "x/y" below a folder "x" cannot both exist.
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"x/y", Text("1")}, {"x", Text("2")}}));
+  EXPECT_THROW(Unpack(List()), kv::Error);
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"x", Text("2")}, {"x/y", Text("1")}}));
+  EXPECT_THROW(Unpack(List()), kv::Error);
+  EXPECT_TRUE(FilesBelow(rom).empty());
+}
+
+TEST_F(RomUnpackTest, FileCutShortAfterListingIsRefused) {
+  const Bytes full = RomImage({{"a", Text("a")}, {"b", Text("b")}});
+  kvtest::WriteFile(sections / "Rom.bin", full);
+  const kv::RomSet set = List();
+  kvtest::WriteFile(sections / "Rom.bin", Bytes(full.begin(), full.begin() + 0x1900));
+  try {
+    Unpack(set);
+    FAIL() << "not refused";
+  } catch (const kv::Error& e) {
+    EXPECT_NE(e.detail().find("ROM entry 2 \"b\": data 0x00001900..0x00001901 lies past the end"), std::string::npos)
+        << e.detail();
+  }
+  EXPECT_TRUE(FilesBelow(rom).empty()) << "entry 1 is not half-unpacked";
+  EXPECT_FALSE(ini.hasSection("ROM"));
+}
+
+}  // namespace
