@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+
+class QLineEdit;
+class QLabel;
+class QPushButton;
+class QMenuBar;
+
+namespace kvui {
+class AppContext;
+}
+
+namespace kvapp {
+
+// Keeps a line edit to hexadecimal input: typed characters other than 0-9,
+// A-F, a-f are discarded, and so are Backspace, paste and cut. With
+// `digitsOnly` only 0-9 get through.
+class HexKeyFilter : public QObject {
+  Q_OBJECT
+
+ public:
+  HexKeyFilter(bool digitsOnly, QObject* parent);
+  // Installs a filter on `edit` and takes away its context menu and drops.
+  static void install(QLineEdit* edit, bool digitsOnly);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool digitsOnly_;
+};
+
+// The CRC-32 calculator: the CRC-32 of the byte range [start, end) of a
+// file; "Section" starts the range after the 256-byte section header, which
+// is the range a section header's Crc32 covers. The selected file is
+// cleared after each completed calculation, after an empty or negative
+// range, and when the window is hidden.
+class CalculatorWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CalculatorWindow(kvui::AppContext& context, QWidget* parent = nullptr);
+
+  // " Select " -> "File": start 00000000, asks for a file, end = its size.
+  void selectFile();
+  // " Select " -> "Section": the same with start 00000100.
+  void selectSection();
+  // "Result".
+  void computeResult();
+
+  QLineEdit* startField() const { return start_; }
+  QLineEdit* endField() const { return end_; }
+  QLabel* resultLabel() const { return result_; }
+  QPushButton* resultButton() const { return button_; }
+  QMenuBar* menu() const { return menu_; }
+  const QString& selectedFile() const { return file_; }
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void select(const QString& start);
+
+  kvui::AppContext& context_;
+  QMenuBar* menu_;
+  QLineEdit* start_;
+  QLineEdit* end_;
+  QPushButton* button_;
+  QLabel* result_;
+  QString file_;
+};
+
+}  // namespace kvapp

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace kvui {
+class AppContext;
+class StatusBar;
+class TaskRunner;
+}  // namespace kvui
+
+namespace kvapp {
+
+class SectionGrid;
+class OptionsDialog;
+class CalculatorWindow;
+class AboutBox;
+
+// What a click on the notification-area icon does while a window is open.
+enum class TrayClick {
+  Ignore,  // nothing happens (editors with unsaved work)
+  Close,   // the window closes and the main window comes back
+};
+
+// The main window: menus, the section info grid, the status bar with its
+// progress bar, the notification-area icon, and every command. Firmware and
+// gzip commands run on the task runner's worker; their results come back
+// into the grid, the status text and the message sink. Other windows open
+// modally with the main window hidden until they close.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Creates the Options dialog (which reads or creates kv.ini), the
+  // calculator and the About box, in that order.
+  explicit MainWindow(kvui::AppContext& context, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Decides whether an editor window may open: returns an empty string to
+  // open it, else the warning text to show instead (for example
+  // "File \"Rom.bin\" not found !").
+  using Precondition = std::function<QString()>;
+
+  // Plugs a window into the menu item named `item` ("Rom.bin",
+  // "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes",
+  // "Ligth Meter", "Bitrate", "Color"): enables the item, which from then on
+  // checks `precondition` (if any) and opens `window` modally with the main
+  // window hidden. The window is not owned. Returns false for an unknown item.
+  bool setEditorWindow(const QString& item, QDialog* window, Precondition precondition = {},
+                       TrayClick tray = TrayClick::Ignore);
+
+  // The menu item named `item` (its text without the menu caption).
+  QAction* menuAction(const QString& item) const;
+  // The menu with the caption `caption`, blanks included ("  Firmware ").
+  QMenu* menu(const QString& caption) const;
+
+  SectionGrid* grid() const { return grid_; }
+  kvui::StatusBar* statusPanel() const { return status_; }
+  kvui::TaskRunner* runner() const { return runner_; }
+  OptionsDialog* options() const { return options_; }
+  CalculatorWindow* calculator() const { return calculator_; }
+  AboutBox* aboutBox() const { return about_; }
+  QSystemTrayIcon* trayIcon() const { return tray_; }
+
+  // The text of the status bar's second panel.
+  QString statusText() const;
+  void setStatusText(const QString& text);
+
+  // The state of the open-file dialog shared by Fw Info, Extract,
+  // Decompress and Compress; Decompress sets both and they stay.
+  QString dialogFolder() const { return dialogFolder_; }
+  QString dialogFilter() const { return dialogFilter_; }
+
+  // Milliseconds of the fade-out on close (0 closes at once).
+  void setFadeOutDuration(int ms) { fadeOutMs_ = ms; }
+
+ public slots:
+  void fwInfo();
+  void extract();
+  void compile();
+  void decompress();
+  void compress();
+  void openCalculator();
+  void openOptions();
+  void openAbout();
+  void openHelp();
+  // A click on the notification-area icon.
+  void trayClicked();
+  // Shows the window in its normal state and brings it to the front.
+  void bringToFront();
+
+ signals:
+  // The window has closed (after its fade-out): the program ends.
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct Plugged {
+    QPointer<QDialog> window;
+    Precondition precondition;
+    TrayClick tray = TrayClick::Ignore;
+  };
+
+  void buildMenus();
+  QAction* addItem(QMenu* menu, const QString& item, void (MainWindow::*slot)());
+  QString askOpenFile();
+  void openModal(QDialog* window);
+  void openPlugged(const QString& item);
+  void resetProgress();
+
+  kvui::AppContext& context_;
+  SectionGrid* grid_ = nullptr;
+  kvui::StatusBar* status_ = nullptr;
+  kvui::TaskRunner* runner_ = nullptr;
+  OptionsDialog* options_ = nullptr;
+  CalculatorWindow* calculator_ = nullptr;
+  AboutBox* about_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QTimer* fadeIn_ = nullptr;
+  int opacity_ = 0;  // of 255
+  int fadeOutMs_ = 1500;
+  bool fadingOut_ = false;
+  bool fadedOut_ = false;
+
+  QHash<QString, QAction*> actions_;
+  QHash<QString, QMenu*> menus_;
+  QHash<QString, Plugged> plugged_;
+  QString dialogFolder_;
+  QString dialogFilter_;
+};
+
+}  // namespace kvapp

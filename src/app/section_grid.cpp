@@ -1,0 +1,121 @@
+#include "app/section_grid.h"
+
+#include <QHeaderView>
+#include <QLabel>
+
+namespace kvapp {
+
+SectionGrid::SectionGrid(QWidget* parent) : QTableWidget(parent), corner_(new QLabel(this)) {
+  // Rows 1..11 are table rows; row 0 is the horizontal header.
+  setRowCount(kv::kSectionInfoRows - 1);
+  QStringList labels;
+  for (int row = 1; row < kv::kSectionInfoRows; ++row) labels << QString::fromLatin1(kv::kSectionRowLabels[size_t(row)]);
+  setVerticalHeaderLabels(labels);
+
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFocusPolicy(Qt::NoFocus);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setCornerButtonEnabled(false);
+
+  QHeaderView* top = horizontalHeader();
+  top->setSectionResizeMode(QHeaderView::Fixed);
+  top->setDefaultSectionSize(kColumnWidth);
+  top->setMinimumSectionSize(kColumnWidth);
+  top->setFixedHeight(kTopRowHeight);
+  top->setDefaultAlignment(Qt::AlignCenter);
+  top->setHighlightSections(false);
+
+  QHeaderView* left = verticalHeader();
+  // The rows share the height of the grid; they never scroll vertically.
+  left->setSectionResizeMode(QHeaderView::Stretch);
+  left->setDefaultSectionSize(kRowHeight);
+  left->setMinimumSectionSize(kRowHeight);
+  left->setFixedWidth(kLabelWidth);
+  left->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  left->setHighlightSections(false);
+
+  // The corner shows the label of row 0.
+  corner_->setText(QString::fromLatin1(kv::kSectionRowLabels[0]));
+  corner_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  corner_->setIndent(3);
+  corner_->setAutoFillBackground(true);
+  corner_->setBackgroundRole(QPalette::Button);
+
+  setColumnCount(6);
+  QStringList headings;
+  for (int i = 1; i <= 6; ++i) headings << QStringLiteral("Sec. %1").arg(i);
+  setHorizontalHeaderLabels(headings);
+}
+
+void SectionGrid::resizeEvent(QResizeEvent* event) {
+  QTableWidget::resizeEvent(event);
+  placeCornerLabel();
+}
+
+void SectionGrid::placeCornerLabel() {
+  corner_->setGeometry(frameWidth(), frameWidth(), kLabelWidth, kTopRowHeight);
+  corner_->raise();
+}
+
+void SectionGrid::clearCells() {
+  for (int c = 0; c < columnCount(); ++c) {
+    if (QTableWidgetItem* h = horizontalHeaderItem(c)) h->setText(QString());
+    for (int r = 0; r < rowCount(); ++r)
+      if (QTableWidgetItem* it = item(r, c)) it->setText(QString());
+  }
+}
+
+void SectionGrid::setSectionColumns(int count) {
+  setColumnCount(std::max(count, 0));
+  // A column without a header item would be headed by its number.
+  for (int c = 0; c < columnCount(); ++c)
+    if (!horizontalHeaderItem(c)) setHorizontalHeaderItem(c, new QTableWidgetItem);
+}
+
+void SectionGrid::setCell(int column, int row, const std::string& text) {
+  if (column < 1 || column > columnCount() || row < 0 || row >= kv::kSectionInfoRows) return;
+  const QString value = QString::fromStdString(text);
+  if (row == 0) {
+    QTableWidgetItem* h = horizontalHeaderItem(column - 1);
+    if (!h) setHorizontalHeaderItem(column - 1, h = new QTableWidgetItem);
+    h->setText(value);
+    return;
+  }
+  QTableWidgetItem* it = item(row - 1, column - 1);
+  if (!it) {
+    it = new QTableWidgetItem;
+    it->setTextAlignment(Qt::AlignCenter);
+    it->setFlags(Qt::ItemIsEnabled);
+    setItem(row - 1, column - 1, it);
+  }
+  it->setText(value);
+}
+
+QString SectionGrid::cellText(int column, int row) const {
+  if (row < 0 || row >= kv::kSectionInfoRows) return {};
+  if (column == 0) return QString::fromLatin1(kv::kSectionRowLabels[size_t(row)]);
+  if (column > columnCount()) return {};
+  if (row == 0) {
+    const QTableWidgetItem* h = horizontalHeaderItem(column - 1);
+    return h ? h->text() : QString();
+  }
+  const QTableWidgetItem* it = item(row - 1, column - 1);
+  return it ? it->text() : QString();
+}
+
+void CollectedSections::setCell(int column, int row, const std::string& text) {
+  if (column < 1 || size_t(column) > columns_.size() || row < 0 || row >= kv::kSectionInfoRows) return;
+  columns_[size_t(column - 1)][size_t(row)] = text;
+}
+
+void CollectedSections::applyTo(kv::SectionTable& table) const {
+  table.clearCells();
+  table.setSectionColumns(int(columns_.size()));
+  for (size_t c = 0; c < columns_.size(); ++c)
+    for (int row = 0; row < kv::kSectionInfoRows; ++row) table.setCell(int(c + 1), row, columns_[c][size_t(row)]);
+}
+
+}  // namespace kvapp

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QLabel>
+#include <QTableWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/firmware/section_info.h"
+
+namespace kvapp {
+
+// The section info grid of the main window: a label column of 106 pixels
+// (the row labels), one column of 75 pixels per section, a top row of 22
+// pixels with the section names. The label column and the top row are the
+// table's headers, so they stay in place while the sections scroll
+// horizontally. Before any image the sections are headed "Sec. 1".."Sec. 6".
+// A display only: cells are not edited.
+class SectionGrid : public QTableWidget, public kv::SectionTable {
+  Q_OBJECT
+
+ public:
+  static constexpr int kLabelWidth = 106;
+  static constexpr int kColumnWidth = 75;
+  static constexpr int kTopRowHeight = 22;
+  static constexpr int kRowHeight = 22;  // at least; rows stretch to fill the grid
+
+  explicit SectionGrid(QWidget* parent = nullptr);
+
+  // kv::SectionTable: row 0 is the top row, column 1 the first section.
+  void clearCells() override;
+  void setSectionColumns(int count) override;
+  void setCell(int column, int row, const std::string& text) override;
+
+  // The grid in the same coordinates: column 0 is the label column.
+  int sectionColumns() const { return columnCount(); }
+  QString cellText(int column, int row) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeCornerLabel();
+  QLabel* corner_;
+};
+
+// Collects what the section walk writes, on the worker thread, so that the
+// grid is filled in one step on the window's thread, and only when the walk
+// succeeded.
+class CollectedSections final : public kv::SectionTable {
+ public:
+  void clearCells() override { columns_.clear(); }
+  void setSectionColumns(int count) override { columns_.assign(size_t(std::max(count, 0)), {}); }
+  void setCell(int column, int row, const std::string& text) override;
+
+  // Replays the collected cells into `table`.
+  void applyTo(kv::SectionTable& table) const;
+
+ private:
+  std::vector<std::array<std::string, kv::kSectionInfoRows>> columns_;
+};
+
+}  // namespace kvapp
