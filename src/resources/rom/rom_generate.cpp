@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
+#include <map>
 
 #include "core/common/crc32.h"
 #include "core/common/file_io.h"
@@ -60,14 +63,34 @@ uint32_t Fit32(uint64_t v, const std::string& message, const std::string& what) 
   return uint32_t(v);
 }
 
+// Whether a folder holds any ".mod" file, letter case aside.
+bool HoldsModFile(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = PathToUtf8(it->path().filename());
+    if (name.size() >= 4 && std::equal(name.end() - 4, name.end(), ".mod", [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<Source> ResolveSources(const fs::path& romFolder, const RomEntryList& list, int variant,
                                    const std::string& message) {
+  // FindModFile lists the entry's folder; asking each folder once whether it
+  // holds a ".mod" file at all keeps a flat folder of a thousand entries from
+  // being listed a thousand times.
+  std::map<fs::path, bool> modFolders;
   std::vector<Source> sources;
   for (const RomEntry& e : list) {
     if (!e.Selected || e.variant() != variant) continue;
     // The shown name is checked before FindModFile looks into its folder.
-    SafeJoin(romFolder, e.Name, message);
-    const fs::path path = SafeJoin(romFolder, FindModFile(romFolder, e.Name), message);
+    const fs::path shown = SafeJoin(romFolder, e.Name, message);
+    auto [folder, added] = modFolders.try_emplace(shown.parent_path(), false);
+    if (added) folder->second = HoldsModFile(folder->first);
+    const fs::path path = folder->second ? SafeJoin(romFolder, FindModFile(romFolder, e.Name), message) : shown;
     sources.push_back({&e, path, FileSize64(path)});
   }
   return sources;
