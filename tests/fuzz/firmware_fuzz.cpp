@@ -1,0 +1,67 @@
+// Fuzz target for everything that reads an image, a Hdr.bin or a gzip
+// payload: any input must end in a result or a kv::Error, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/common/compression.h"
+#include "core/common/error.h"
+#include "core/common/ini_file.h"
+#include "core/firmware/compile.h"
+#include "core/firmware/image.h"
+#include "core/firmware/section_info.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& Scratch() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("kv-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+void Write(const fs::path& p, const uint8_t* data, size_t size) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+template <typename F>
+void Tolerate(F&& f) {
+  try {
+    f();
+  } catch (const kv::Error&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fs::path dir = Scratch();
+  const fs::path image = dir / "fw.bin";
+  Write(image, data, size);
+  Tolerate([&] {
+    kv::OpenedImage img = kv::OpenImage(image);
+    kv::ReadSectionInfo(*img.file, img.header, img.type);
+  });
+
+  const fs::path sections = dir / "Sections";
+  fs::create_directories(sections);
+  Write(sections / "Hdr.bin", data, size);
+  Tolerate([&] { kv::ReadHeaderFile(sections); });
+
+  // The same bytes as a section file whose payload may be gzip.
+  Write(sections / "Dsp.bin", data, size);
+  kv::IniFile ini(dir / "kv.ini");
+  Tolerate([&] { kv::DecompressSectionFile(sections / "Dsp.bin", ini); });
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(sections, ec)) {
+    if (entry.path().filename() != "Hdr.bin" && entry.path().filename() != "Dsp.bin") fs::remove(entry.path(), ec);
+  }
+  return 0;
+}
