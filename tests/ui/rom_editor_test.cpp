@@ -1,0 +1,204 @@
+// The Rom.bin editor driven through its menu and grid, without a screen.
+#include <QAction>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/common/ini_file.h"
+#include "resources/rom/rom_fixtures.h"
+#include "ui/common/app_context.h"
+#include "ui/common/message_sink.h"
+#include "ui/common/status_bar.h"
+#include "ui/common/task_runner.h"
+#include "ui/rom_editor.h"
+
+using kvtest::Bytes;
+using kvtest::RomImage;
+using kvtest::Text;
+using kvui::RomEditor;
+
+class RomEditorTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // One temporary application folder per test: kv.ini, Sections/ and Rom/
+  // (the default folders) inside it.
+  struct Fixture {
+    QTemporaryDir dir;
+    kvui::AppContext context{kv::AppFolders{kvui::ToPath(dir.path()), kvui::ToPath(dir.filePath("kv.ini"))}};
+    kvui::MessageRecorder messages;
+    RomEditor window{context};
+
+    kvtest::fs::path sections() const { return kvui::ToPath(dir.filePath("Sections")); }
+    kvtest::fs::path rom() const { return kvui::ToPath(dir.filePath("Rom")); }
+    void put(const char* name, const Bytes& bytes) const { kvtest::WriteFile(sections() / name, bytes); }
+    // Runs a menu item and waits for its command to end.
+    void trigger(const char* item) {
+      QAction* action = window.menuAction(QString::fromLatin1(item));
+      QVERIFY2(action, item);
+      action->trigger();
+      QVERIFY(window.runner()->waitForIdle());
+    }
+    QString cell(int row, int column) const { return window.grid()->item(row, column)->text(); }
+    bool checked(int row) const { return window.grid()->item(row, RomEditor::kSel)->checkState() == Qt::Checked; }
+    void setChecked(int row, bool on) {
+      window.grid()->item(row, RomEditor::kSel)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+  };
+
+ private slots:
+  void windowLayout() {
+    Fixture f;
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Rom.bin Editor (ver. 2.0)"));
+    QCOMPARE(f.window.size(), QSize(594, 387));
+    const int widths[] = {50, 267, 80, 80, 30};
+    const char* headers[] = {"Num", "File Name", "Offset", "Length", "Sel"};
+    for (int c = 0; c < RomEditor::kColumnCount; ++c) {
+      QCOMPARE(f.window.grid()->columnWidth(c), widths[c]);
+      QCOMPARE(f.window.grid()->horizontalHeaderItem(c)->text(), QString::fromLatin1(headers[c]));
+    }
+    for (const char* item : {"Select All", "UnSelect", "UnPack", "Generate", " Exit "})
+      QVERIFY2(f.window.menuAction(QString::fromLatin1(item)), item);
+    QVERIFY(f.window.statusText().isEmpty());
+  }
+
+  void openRefusedWithoutRomFiles() {
+    Fixture f;
+    QCOMPARE(RomEditor::OpenRefusal(f.context), QStringLiteral("File \"Rom.bin\" not found !"));
+    f.put("rom.bin", Text("wrong case"));
+    QCOMPARE(RomEditor::OpenRefusal(f.context), QStringLiteral("File \"Rom.bin\" not found !"));
+    f.put("Rom2.bin", RomImage({}));
+    QCOMPARE(RomEditor::OpenRefusal(f.context), QString());
+  }
+
+  void showListsRom1FromEntry1001() {
+    Fixture f;
+    f.put("Rom1.bin", RomImage({{"res/a.bin", Text("alpha")}, {"b.txt", {}}}));
+    f.window.show();
+    QCOMPARE(f.window.grid()->rowCount(), 2);
+    QCOMPARE(f.cell(0, RomEditor::kNum), QStringLiteral("1001"));
+    QCOMPARE(f.cell(0, RomEditor::kName), QStringLiteral("res\\a.bin"));
+    QCOMPARE(f.cell(0, RomEditor::kOffset), QStringLiteral("0x00001000"));
+    QCOMPARE(f.cell(0, RomEditor::kLength), QStringLiteral("0x00000005"));
+    QCOMPARE(f.cell(1, RomEditor::kNum), QStringLiteral("1002"));
+    QVERIFY(f.checked(0) && f.checked(1));
+    QVERIFY(!(f.window.grid()->item(0, RomEditor::kName)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(f.window.statusText(), QStringLiteral("Found 2 files"));
+  }
+
+  void repeatedNamesShowRedAcrossFiles() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"res/a.bin", Text("0")}, {"other", Text("o")}}));
+    f.put("Rom2.bin", RomImage({{"res/a.bin", Text("2")}}));
+    f.window.show();
+    QCOMPARE(f.window.statusText(), QStringLiteral("Found 3 files"));
+    QCOMPARE(f.cell(2, RomEditor::kName), QStringLiteral("#res\\a.bin"));
+    QCOMPARE(f.cell(2, RomEditor::kNum), QStringLiteral("2001"));
+    QCOMPARE(f.window.grid()->item(0, RomEditor::kName)->foreground().color(), QColor(Qt::red));
+    QCOMPARE(f.window.grid()->item(2, RomEditor::kName)->foreground().color(), QColor(Qt::red));
+    QVERIFY(f.window.grid()->item(1, RomEditor::kName)->foreground().color() != QColor(Qt::red));
+  }
+
+  void selectAllAndUnselect() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"a", Text("a")}, {"b", Text("b")}}));
+    f.window.show();
+    f.trigger("UnSelect");
+    QVERIFY(!f.checked(0) && !f.checked(1));
+    f.trigger("Select All");
+    QVERIFY(f.checked(0) && f.checked(1));
+  }
+
+  void unpackWritesTheCheckedEntries() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"res/a.bin", Text("alpha")}, {"b", Text("b")}}));
+    f.window.show();
+    f.setChecked(1, false);
+    f.trigger("UnPack");
+    QCOMPARE(kvtest::ReadFile(f.rom() / "res" / "a.bin"), Text("alpha"));
+    QVERIFY(!kvtest::fs::exists(f.rom() / "b"));
+    QCOMPARE(f.window.statusText(), QStringLiteral("1 unpacked file(s)"));
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("File \"Rom.bin\" is unpacked !")});
+    QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Information);
+    QCOMPARE(f.window.statusPanel()->progressBar()->value(), 0);
+  }
+
+  void unpackWithNothingCheckedStillRecordsHeaders() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"a", Text("a")}}));
+    f.put("Rom2.bin", RomImage({{"b", Text("b")}}));
+    f.window.show();
+    f.trigger("UnSelect");
+    f.trigger("UnPack");
+    QCOMPARE(f.window.statusText(), QStringLiteral("0 unpacked file(s)"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File \"Rom.bin\" is unpacked !"));
+    QVERIFY(f.context.ini().hasSection("ROM"));
+    QVERIFY(f.context.ini().hasSection("ROM2"));
+    QVERIFY(!f.context.ini().hasSection("ROM1"));
+  }
+
+  void unpackThenGenerateGivesTheRomBack() {
+    Fixture f;
+    const Bytes rom = RomImage({{"strings.bin", Text("text")}, {"res/b.bin", kvtest::Pattern(5000)}});
+    f.put("Rom.bin", rom);
+    f.window.show();
+    f.trigger("UnPack");
+    f.trigger("Generate");
+    QCOMPARE(kvtest::ReadFile(f.sections() / "Rom.mod"), rom);
+    QCOMPARE(f.window.statusText(), QStringLiteral("Rom file created : Rom.mod"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File \"Rom.mod\" is created !"));
+  }
+
+  void generateWithNothingCheckedWritesNoFile() {
+    Fixture f;
+    f.put("Rom1.bin", RomImage({{"a", Text("a")}}));
+    f.window.show();
+    f.trigger("UnSelect");
+    f.trigger("Generate");
+    QVERIFY(!kvtest::fs::exists(f.sections() / "Rom1.mod"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File \"Rom.mod\" is created !"));
+  }
+
+  void failedCommandShowsTheError() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"../escape", Text("x")}}));
+    f.window.show();
+    f.trigger("UnPack");
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File \"Rom.bin\" ERROR !"));
+    QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);
+    QVERIFY(!kvtest::fs::exists(kvui::ToPath(f.dir.filePath("escape"))));
+  }
+
+  void refusedRomFileIsLeftOutAndNamed() {
+    Fixture f;
+    Bytes bad = RomImage({{"a", Text("a")}});
+    kvtest::PutU32(bad, 256, 100000);  // count far beyond the file
+    f.put("Rom.bin", bad);
+    f.put("Rom1.bin", RomImage({{"b", Text("b")}}));
+    f.window.show();
+    QCOMPARE(f.window.grid()->rowCount(), 1);
+    QCOMPARE(f.cell(0, RomEditor::kNum), QStringLiteral("1001"));
+    QTRY_COMPARE(f.messages.texts(), QStringList{QStringLiteral("File \"Rom.bin\" ERROR !")});
+  }
+
+  void hidingEmptiesTheListAndShowingReadsAfresh() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"a", Text("a")}}));
+    f.window.show();
+    f.window.hide();
+    QCOMPARE(f.window.grid()->rowCount(), 0);
+    QVERIFY(f.window.statusText().isEmpty());
+    f.put("Rom2.bin", RomImage({{"b", Text("b")}, {"c", Text("c")}}));
+    f.window.show();
+    QCOMPARE(f.window.grid()->rowCount(), 3);
+    QCOMPARE(f.window.statusText(), QStringLiteral("Found 3 files"));
+    f.trigger(" Exit ");
+    QVERIFY(!f.window.isVisible());
+    QCOMPARE(f.window.grid()->rowCount(), 0);
+  }
+};
+
+QTEST_MAIN(RomEditorTest)
+#include "rom_editor_test.moc"
