@@ -63,7 +63,8 @@ void RegisterColorCommands(CLI::App& app, Context& ctx) {
   def->add_option("-o,--output", opts->output, "Palette file to write (.pal)")->required();
   def->callback([&ctx, opts] { RunDefault(ctx, opts->output); });
 
-  auto* upload = colors->add_subcommand("upload", "Write the seven carried palettes into pal/ of the application folder");
+  auto* upload =
+      colors->add_subcommand("upload", "Write the seven carried palettes into pal/ of the application folder");
   upload->callback([&ctx] { RunUpload(ctx); });
 
   auto* indices = colors->add_subcommand("indices", "Show, set or reset the three colour indices in kv.ini");

@@ -26,7 +26,9 @@ constexpr uint32_t HueShade(int k) {
 }
 
 // The 6 x 6 x 6 cube in steps of 0x33, red fastest, for j = 0..215.
-constexpr uint32_t Cube(int j) { return Rgb(0x33u * uint32_t(j % 6), 0x33u * uint32_t(j / 6 % 6), 0x33u * uint32_t(j / 36)); }
+constexpr uint32_t Cube(int j) {
+  return Rgb(0x33u * uint32_t(j % 6), 0x33u * uint32_t(j / 6 % 6), 0x33u * uint32_t(j / 36));
+}
 
 // 36 even greys from black to white, for k = 0..35.
 constexpr uint32_t Greys36(int k) { return Grey((uint32_t(k) * 255 + 17) / 35); }

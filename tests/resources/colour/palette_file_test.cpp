@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/error.h"
+#include "core/common/hex.h"
 #include "support/image_builder.h"
 
 namespace {
@@ -12,6 +13,11 @@ std::string CountingPalette(const std::string& eol = "\r\n") {
   std::string text;
   for (int i = 0; i < 256; ++i) text += kv::PaletteLine(uint32_t(i)) + eol;
   return text;
+}
+
+// CountingPalette with line `number` (from 1) replaced by `line`.
+std::string WithLine(int number, const std::string& line, const std::string& eol = "\r\n") {
+  return CountingPalette(eol).replace(size_t(number - 1) * (6 + eol.size()), 6, line);
 }
 
 kv::ColourEntries Counting() {
@@ -55,10 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineForm{"CrLf", CountingPalette()}, LineForm{"Lf", CountingPalette("\n")},
                       LineForm{"LastLineWithoutEnd", CountingPalette().substr(0, 2046)},
                       LineForm{"LinesAfterTheLastAreIgnored", CountingPalette() + "not a colour\r\n\r\nxyz"},
-                      LineForm{"OneDigit", [] {
-                                 std::string t = CountingPalette();
-                                 return t.replace(0, 6, "0");
-                               }()}),
+                      LineForm{"OneDigit", WithLine(1, "0")}, LineForm{"SixteenDigits", WithLine(2, "0000000000000001")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadPalette {
@@ -66,12 +69,6 @@ struct BadPalette {
   std::string text;
   std::string detail;  // expected part of the error's detail
 };
-
-// Line 17 broken one way per row.
-std::string WithLine17(const std::string& line) {
-  std::string t = CountingPalette();
-  return t.replace(16 * 8, 6, line);
-}
 
 class BadPaletteTest : public ::testing::TestWithParam<BadPalette> {};
 
@@ -89,15 +86,15 @@ TEST_P(BadPaletteTest, RefusedNamingTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadPaletteTest,
     ::testing::Values(
-        BadPalette{"EmptyLine", WithLine17(""), "line 17: the line is empty"},
-        BadPalette{"CrOnly", CountingPalette().replace(16 * 8, 6, "").replace(16 * 8, 2, "\r\n"),
-                   "line 17: the line is empty"},
-        BadPalette{"NotHex", WithLine17("12G456"), "line 17: \"12G456\" is not a hexadecimal number"},
-        BadPalette{"Blank", WithLine17(" 12345"), "line 17: \" 12345\" is not a hexadecimal number"},
-        BadPalette{"Prefix", WithLine17("0x1234"), "line 17: \"0x1234\" is not a hexadecimal number"},
-        BadPalette{"Signed", WithLine17("-12345"), "line 17: \"-12345\" is not a hexadecimal number"},
-        BadPalette{"SeventeenDigits", WithLine17("00000000000000001"), "line 17: \"00000000000000001\" has more than 16"},
-        BadPalette{"ControlBytesShownSafely", WithLine17(std::string("12\x01\xFF", 4) + "56"),
+        BadPalette{"EmptyLineCrLf", WithLine(17, ""), "line 17: the line is empty"},
+        BadPalette{"EmptyLineLf", WithLine(17, "", "\n"), "line 17: the line is empty"},
+        BadPalette{"NotHex", WithLine(17, "12G456"), "line 17: \"12G456\" is not a hexadecimal number"},
+        BadPalette{"Blank", WithLine(17, " 12345"), "line 17: \" 12345\" is not a hexadecimal number"},
+        BadPalette{"Prefix", WithLine(17, "0x1234"), "line 17: \"0x1234\" is not a hexadecimal number"},
+        BadPalette{"Signed", WithLine(17, "-12345"), "line 17: \"-12345\" is not a hexadecimal number"},
+        BadPalette{"SeventeenDigits", WithLine(17, "00000000000000001"),
+                   "line 17: \"00000000000000001\" has more than 16"},
+        BadPalette{"ControlBytesShownSafely", WithLine(17, std::string("12\x01\xFF", 4) + "56"),
                    "line 17: \"12??56\" is not"},
         BadPalette{"TooFewLines", CountingPalette().substr(0, 255 * 8), "ends after line 255; a palette has 256 lines"},
         BadPalette{"EmptyFile", "", "ends after line 0"}),
@@ -115,6 +112,17 @@ TEST_F(PaletteFileTest, ImportReadsOnlyThePaletteOfALargeFile) {
   // 256 valid lines followed by a megabyte that is no palette at all.
   kvtest::WriteFile(dir / "big.pal", CountingPalette() + std::string(1 << 20, 'z'));
   EXPECT_EQ(kv::ImportPalette(dir / "big.pal"), Counting());
+
+  // The longest valid palette: every line 16 digits and CR LF.
+  std::string widest;
+  for (int i = 0; i < 256; ++i) widest += "FFFFFFFF" + kv::HexDigits(uint32_t(i), 8) + "\r\n";
+  kvtest::WriteFile(dir / "wide.pal", widest + "0123456789ABCDEF0\r\n" + std::string(1 << 20, 'z'));
+  EXPECT_EQ(kv::ImportPalette(dir / "wide.pal"), Counting());
+
+  // Reading only the head must not cut a line of 17 digits down to a valid one.
+  std::string tooWide = widest.substr(0, 255 * 18) + "00000000000000000\r\n" + std::string(1 << 20, 'z');
+  kvtest::WriteFile(dir / "wide.pal", tooWide);
+  EXPECT_THROW(kv::ImportPalette(dir / "wide.pal"), kv::Error);
 }
 
 TEST_F(PaletteFileTest, ImportRefusesOneEndlessLineShowingItShortened) {
