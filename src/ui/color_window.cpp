@@ -89,8 +89,8 @@ class GridDelegate final : public QStyledItemDelegate {
     if (event->type() == QEvent::MouseButtonRelease) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
-    } else if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress) {
-      return true;  // only the release toggles
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      return true;  // the release that follows toggles
     } else if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       toggle = key == Qt::Key_Space || key == Qt::Key_Select;
