@@ -43,18 +43,19 @@ bool SingleInstance::handOver(int timeoutMs) const {
 
 bool SingleInstance::listen() {
   if (server_) return server_->isListening();
-  server_ = new QLocalServer(this);
-  // Only this user may connect.
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(name_)) {
-    // Either another instance listens (it won the race) or a crashed one
-    // left its socket file behind, which nobody answers on.
+  // Listening with access options replaces an existing socket file, so ask
+  // first whether another instance answers on the name.
+  {
     QLocalSocket probe;
     probe.connectToServer(name_);
     if (probe.waitForConnected(500)) return false;
-    QLocalServer::removeServer(name_);
-    if (!server_->listen(name_)) return false;
   }
+  // A socket file left by an instance that crashed: nobody answers on it.
+  QLocalServer::removeServer(name_);
+  server_ = new QLocalServer(this);
+  // Only this user may connect.
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(name_)) return false;
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* client = server_->nextPendingConnection()) {
       connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);

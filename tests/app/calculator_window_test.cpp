@@ -1,0 +1,162 @@
+// The CRC-32 calculator: the order of its checks, what each leaves behind,
+// and the key filters of its two fields.
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/calculator_window.h"
+#include "app_fixture.h"
+#include "core/common/crc32.h"
+#include "support/image_builder.h"
+
+using kvtest::Bytes;
+using kvtestapp::AppFixture;
+using kvtestapp::WriteBytes;
+
+namespace {
+
+QString CrcLabel(uint32_t crc) { return "Crc = 0x" + QString::number(crc, 16).rightJustified(8, '0').toUpper(); }
+QString CrcLabel(const Bytes& bytes) { return CrcLabel(kv::Crc32Buf(bytes.data(), bytes.size())); }
+
+}  // namespace
+
+class CalculatorWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void result_data() {
+    QTest::addColumn<int>("select");  // 0 nothing, 1 "File", 2 "Section"
+    QTest::addColumn<QString>("start");  // null: as the selection left it
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Bytes>("range");  // the bytes whose CRC-32 is shown
+    QTest::addColumn<bool>("fileStays");
+
+    const Bytes file = kvtest::Pattern(0x120);  // a section header and 32 bytes
+    const Bytes none;
+    QTest::newRow("no file") << 0 << QString() << QString() << "No file selected !" << none << false;
+    QTest::newRow("empty start") << 1 << "" << QString() << "Numeric field can not be empty !" << none << true;
+    QTest::newRow("empty end") << 1 << QString() << "" << "Numeric field can not be empty !" << none << true;
+    QTest::newRow("longer than the file") << 1 << "0" << "121" << "Invalid file size !" << none << true;
+    QTest::newRow("start equals end") << 1 << "10" << "10" << "File size is negative !" << none << false;
+    QTest::newRow("start above end") << 1 << "20" << "10" << "File size is negative !" << none << false;
+    QTest::newRow("whole file") << 1 << QString() << QString() << "" << file << false;
+    QTest::newRow("section payload") << 2 << QString() << QString() << "" << Bytes(file.begin() + 256, file.end())
+                                     << false;
+    // Past the end of the file, zeros stand in for the missing bytes.
+    Bytes tail(file.begin() + 0x110, file.end());
+    tail.resize(0x18, 0);
+    QTest::newRow("range past the end") << 1 << "110" << "128" << "" << tail << false;
+  }
+  void result() {
+    QFETCH(int, select);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, message);
+    QFETCH(Bytes, range);
+    QFETCH(bool, fileStays);
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    const QString path = QDir(app.workDir).filePath("data.bin");
+    WriteBytes(path, kvtest::Pattern(0x120));
+    app.dialogs.push(path);
+    if (select == 1) calc.selectFile();
+    if (select == 2) calc.selectSection();
+    if (select) QCOMPARE(calc.endField()->text(), QString("00000120"));
+    if (!start.isNull()) calc.startField()->setText(start);
+    if (!end.isNull()) calc.endField()->setText(end);
+
+    calc.computeResult();
+    QCOMPARE(app.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    for (const auto& m : app.messages.messages()) QCOMPARE(m.icon, kvui::MessageIcon::Warning);
+    QCOMPARE(calc.resultLabel()->text(), range.empty() ? QString("Crc = 0x") : CrcLabel(range));
+    QCOMPARE(calc.selectedFile().isEmpty(), !fileStays);
+  }
+
+  void secondResultNeedsANewFile() {
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    const QString path = QDir(app.workDir).filePath("Pri.bin");
+    const Bytes section = kvtest::Section(kvtest::Pattern(1000));
+    WriteBytes(path, section);
+    app.dialogs.push(path);
+    calc.selectSection();
+    QCOMPARE(calc.startField()->text(), QString("00000100"));
+    calc.computeResult();
+    // The range after the header is what the header's Crc32 covers.
+    QCOMPARE(calc.resultLabel()->text(), CrcLabel(kvtest::U32At(section, 0)));
+    calc.computeResult();
+    QCOMPARE(app.messages.texts(), QStringList{"No file selected !"});
+    QCOMPARE(calc.resultLabel()->text(), QString("Crc = 0x"));
+  }
+
+  void cancelledSelectionKeepsNoFile() {
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    calc.endField()->setText("123");
+    calc.selectSection();
+    QCOMPARE(calc.startField()->text(), QString("00000100"));
+    QCOMPARE(calc.endField()->text(), QString("123"));
+    QVERIFY(calc.selectedFile().isEmpty());
+  }
+
+  void hidingResetsEverything() {
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    const QString path = QDir(app.workDir).filePath("x.bin");
+    WriteBytes(path, kvtest::Pattern(50));
+    app.dialogs.push(path);
+    calc.show();
+    calc.selectSection();
+    calc.resultLabel()->setText("Crc = 0x12345678");
+    calc.hide();
+    QVERIFY(calc.selectedFile().isEmpty());
+    QCOMPARE(calc.startField()->text(), QString("00000000"));
+    QCOMPARE(calc.endField()->text(), QString("00000000"));
+    QCOMPARE(calc.resultLabel()->text(), QString("0x"));
+  }
+
+  void keyFilters_data() {
+    QTest::addColumn<bool>("endField");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("start takes hex digits") << false << "12abCDgz!-" << "12abCD";
+    QTest::newRow("end takes decimal digits") << true << "12abCD9g" << "129";
+    QTest::newRow("at most 8 characters") << false << "0123456789" << "01234567";
+  }
+  void keyFilters() {
+    QFETCH(bool, endField);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    calc.show();
+    QLineEdit* field = endField ? calc.endField() : calc.startField();
+    field->clear();
+    field->setFocus();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), expected);
+  }
+
+  void backspaceAndPasteChangeNothing() {
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    calc.show();
+    QApplication::clipboard()->setText("zz99");
+    for (QLineEdit* field : {calc.startField(), calc.endField()}) {
+      field->setText("1234");
+      field->setFocus();
+      field->end(false);
+      QTest::keyClick(field, Qt::Key_Backspace);
+      QCOMPARE(field->text(), QString("1234"));
+      field->clear();
+      QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(field->text(), QString());
+    }
+  }
+};
+
+QTEST_MAIN(CalculatorWindowTest)
+#include "calculator_window_test.moc"
