@@ -8,6 +8,7 @@
 #include "core/common/file_io.h"
 #include "core/common/gzip.h"
 #include "core/common/hex.h"
+#include "core/common/section_meta.h"
 
 namespace kv {
 
@@ -59,28 +60,19 @@ void WriteGzipMeta(IniFile& ini, const std::string& sectionFileName, const std::
                    const TSectionHeader& h, const GzipHead& g) {
   ini.edit([&](IniDocument& doc) {
     doc.eraseSection(decompressedName);
-    const std::pair<const char*, std::string> keys[] = {
-        {"SectionName", sectionFileName},      {"Version", HexDigits(h.Version, 8)},
-        {"Date", HexDigits(h.Date, 8)},        {"MemAdress", HexDigits(h.MemAdress, 8)},
-        {"Flag", HexDigits(h.Flag, 8)},        {"MagicConst", HexDigits(h.MagicConst, 8)},
-        {"UnknownFlag", HexDigits(h.UnknownFlag, 8)}, {"ModTime", HexDigits(LoadU32(g.data() + 4), 8)},
-        {"OS", HexDigits(g[9], 2)}};
-    for (const auto& [k, v] : keys) doc.set(decompressedName, k, v);
+    doc.set(decompressedName, "SectionName", sectionFileName);
+    for (const auto& [k, v] : SectionMetaKeys(h)) doc.set(decompressedName, k, v);
+    doc.set(decompressedName, "ModTime", HexDigits(LoadU32(g.data() + 4), 8));
+    doc.set(decompressedName, "OS", HexDigits(g[9], 2));
   });
 }
 
 bool ReadGzipMeta(const IniFile& ini, const std::string& fileName, TSectionHeader& h, GzipHead& g) {
   IniDocument doc = ini.load();
   if (!doc.hasSection(fileName)) return false;
-  auto field = [&](const char* key, const char* def) { return HexTextToInt(doc.get(fileName, key, def)); };
-  h.Version = field("Version", "00000000");
-  h.Date = field("Date", "00000000");
-  h.MemAdress = field("MemAdress", "00000000");
-  h.Flag = field("Flag", "00000000");
-  h.MagicConst = field("MagicConst", "00000000");
-  h.UnknownFlag = field("UnknownFlag", "00000000");
-  StoreU32(g.data() + 4, field("ModTime", "00000000"));
-  g[9] = uint8_t(field("OS", "00"));
+  ReadSectionMetaFields(doc, fileName, h, "00000000");
+  StoreU32(g.data() + 4, HexTextToInt(doc.get(fileName, "ModTime", "00000000")));
+  g[9] = uint8_t(HexTextToInt(doc.get(fileName, "OS", "00")));
   return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/common/ini_file.h"
 #include "core/common/section_header.h"
@@ -17,5 +19,13 @@ void WriteSectionMeta(IniFile& ini, const TSectionHeader& header, const std::str
 // Reads the six keys into `header` (Version defaults to 00010000, the others
 // to 00000000) and leaves every other field as it was.
 void ReadSectionMeta(const IniFile& ini, TSectionHeader& header, const std::string& section);
+
+// The six keys with their values, in the order they are written; shared with
+// records that keep further keys beside them.
+std::vector<std::pair<std::string, std::string>> SectionMetaKeys(const TSectionHeader& header);
+// Reads the six keys from a loaded document; `versionDefault` is the text a
+// missing Version key reads as.
+void ReadSectionMetaFields(const IniDocument& doc, const std::string& section, TSectionHeader& header,
+                           const char* versionDefault);
 
 }  // namespace kv
