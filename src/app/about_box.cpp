@@ -19,6 +19,9 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 
   auto* group = new QGroupBox(this);
   group->setGeometry(8, 8, 377, 242);
+  // A plain frame: the inside keeps the window colour, which is the colour
+  // of the cover, so the cover cannot be told from the background.
+  group->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 3px; }"));
 
   auto* icon = new QLabel(group);
   icon->setPixmap(AppIconPixmap(128));
