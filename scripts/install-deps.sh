@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins
   xvfb xauth gzip time python3
+  x11-utils imagemagick
 )
 
 missing=()
