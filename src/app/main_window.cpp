@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -359,6 +360,13 @@ void MainWindow::trayClicked() {
 }
 
 void MainWindow::bringToFront() {
+  // With a modal window open the main window is hidden on purpose: that
+  // window is the one to bring forward.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+    modal->raise();
+    modal->activateWindow();
+    return;
+  }
   showNormal();
   raise();
   activateWindow();

@@ -95,7 +95,8 @@ class MainWindow : public QMainWindow {
   void openHelp();
   // A click on the notification-area icon.
   void trayClicked();
-  // Shows the window in its normal state and brings it to the front.
+  // Shows the window in its normal state and brings it to the front; while
+  // a modal window is open, brings that one forward instead.
   void bringToFront();
 
  signals:

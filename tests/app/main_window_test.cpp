@@ -333,6 +333,9 @@ class MainWindowTest : public QObject {
     refusal.clear();
     bool mainVisibleInside = true;
     QTimer::singleShot(0, &editor, [&] {
+      // A second start of the program must not bring the hidden window back
+      // over the open editor.
+      window->bringToFront();
       mainVisibleInside = window->isVisible();
       editor.accept();
     });

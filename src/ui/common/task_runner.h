@@ -44,7 +44,8 @@ class TaskRunner : public QObject {
   bool run(std::function<void(kv::Progress&)> work, std::function<void()> done,
            std::function<void(const kv::Error&)> failed = {});
 
-  // Typed form: the value `work` returns is handed to `done`.
+  // Typed form: the value `work` returns is handed to `done` (R must be
+  // default-constructible).
   template <typename R>
   bool run(std::function<R(kv::Progress&)> work, std::function<void(R&)> done,
            std::function<void(const kv::Error&)> failed = {}) {
