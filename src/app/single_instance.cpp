@@ -1,6 +1,8 @@
 #include "app/single_instance.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -15,6 +17,13 @@ const QByteArray kRaise = "raise\n";
 }
 
 QString SingleInstance::defaultName() {
+#ifdef Q_OS_UNIX
+  // The user's private runtime folder, where no other user can plant a
+  // socket of the same name.
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+    return QDir(runtime).filePath(QStringLiteral("kestrova.sock"));
+#endif
   QString user = qEnvironmentVariable("USER");
   if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
 #ifdef Q_OS_UNIX

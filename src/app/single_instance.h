@@ -14,7 +14,9 @@ class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
-  // The default server name: "kestrova-" and the user's name.
+  // The default server name: a socket in the user's runtime folder
+  // (XDG_RUNTIME_DIR) where there is one, else "kestrova-" and a hash of the
+  // user's name in the temporary folder.
   static QString defaultName();
 
   explicit SingleInstance(QString name = defaultName(), QObject* parent = nullptr);

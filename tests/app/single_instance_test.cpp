@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <future>
@@ -49,10 +50,16 @@ class SingleInstanceTest : public QObject {
   }
 
   void namesArePerUser() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir privateDir;
+    qputenv("XDG_RUNTIME_DIR", privateDir.path().toUtf8());
+    QCOMPARE(kvapp::SingleInstance::defaultName(), QDir(privateDir.path()).filePath("kestrova.sock"));
+    qunsetenv("XDG_RUNTIME_DIR");
     const QString name = kvapp::SingleInstance::defaultName();
     QVERIFY(name.startsWith("kestrova-"));
     QVERIFY(name.size() > QString("kestrova-").size());
     QVERIFY(!name.contains('/'));
+    if (!runtime.isNull()) qputenv("XDG_RUNTIME_DIR", runtime);
   }
 };
 

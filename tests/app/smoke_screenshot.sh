@@ -7,10 +7,12 @@ set -euo pipefail
 binary=$1
 out=$2
 rm -rf "$out"
-mkdir -p "$out/tmp" "$out/work"
-# A private temporary folder gives this instance its own single-instance
-# socket, so a kestrova the user runs does not answer for it.
+mkdir -p "$out/tmp" "$out/work" "$out/run"
+chmod 700 "$out/run"
+# Private runtime and temporary folders give this instance its own
+# single-instance socket, so a kestrova the user runs does not answer for it.
 export TMPDIR="$out/tmp"
+export XDG_RUNTIME_DIR="$out/run"
 cd "$out/work"
 "$binary" >"$out/stdout.log" 2>"$out/stderr.log" &
 pid=$!
