@@ -16,5 +16,4 @@ else
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build "$dir" --parallel "$(nproc)"
-export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/app_icon.h"
+#include "app/editor_windows.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "core/common/settings.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
 
   kvui::AppContext context(kv::ResolveAppFolders());
   kvapp::MainWindow window(context);
+  kvapp::EditorWindows editors(window, context);
   QObject::connect(&instance, &kvapp::SingleInstance::raiseRequested, &window, &kvapp::MainWindow::bringToFront);
 
   // The program ends when the main window closes, not when the last window

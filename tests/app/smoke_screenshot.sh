@@ -13,6 +13,8 @@ chmod 700 "$out/run"
 # single-instance socket, so a kestrova the user runs does not answer for it.
 export TMPDIR="$out/tmp"
 export XDG_RUNTIME_DIR="$out/run"
+# A real window on the virtual display, whatever the caller's environment says.
+export QT_QPA_PLATFORM=xcb
 cd "$out/work"
 "$binary" >"$out/stdout.log" 2>"$out/stderr.log" &
 pid=$!
