@@ -23,6 +23,7 @@
 #include "resources/colour/colour_convert.h"
 #include "resources/colour/colour_table.h"
 #include "resources/colour/palette_file.h"
+#include "ui/common/check_box_delegate.h"
 #include "ui/common/app_context.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/common/message_sink.h"
@@ -52,56 +53,22 @@ bool Guarded(QWidget* parent, Work&& work) {
   return false;
 }
 
-// Paints the colour cells in their colour also when selected, centres the
-// check boxes (a click anywhere in the cell counts) and edits "Alpha" with a
-// spin box 0..255.
-class GridDelegate final : public QStyledItemDelegate {
+// Paints the colour cells in their colour also when selected, draws the
+// index check boxes centred and edits "Alpha" with a spin box 0..255.
+class GridDelegate final : public CentredCheckDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using CentredCheckDelegate::CentredCheckDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (index.column() == ColorWindow::kColour) {
       painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QBrush>());
       return;
     }
-    if (!IsIndexColumn(index.column())) {
-      QStyledItemDelegate::paint(painter, option, index);
-      return;
-    }
-    QStyleOptionViewItem o(option);
-    initStyleOption(&o, index);
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, painter, widget);
-    QStyleOptionViewItem box(o);
-    const QSize size = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, widget).size();
-    box.rect = QRect(QPoint(), size);
-    box.rect.moveCenter(option.rect.center());
-    box.state = box.state & ~QStyle::State_HasFocus;
-    box.state |= o.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
-  }
-
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-    if (!IsIndexColumn(index.column())) return QStyledItemDelegate::editorEvent(event, model, option, index);
-    bool toggle = false;
-    if (event->type() == QEvent::MouseButtonRelease) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
-      return true;  // the release that follows toggles
-    } else if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      toggle = key == Qt::Key_Space || key == Qt::Key_Select;
-    }
-    if (!toggle) return false;
-    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    CentredCheckDelegate::paint(painter, option, index);
   }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.column() != ColorWindow::kAlpha) return QStyledItemDelegate::createEditor(parent, option, index);
+    if (index.column() != ColorWindow::kAlpha) return CentredCheckDelegate::createEditor(parent, option, index);
     auto* spin = new QSpinBox(parent);
     spin->setRange(0, 255);
     spin->setSingleStep(1);
@@ -115,7 +82,7 @@ class GridDelegate final : public QStyledItemDelegate {
       spin->setValue(index.data().toString().toInt());
       return;
     }
-    QStyledItemDelegate::setEditorData(editor, index);
+    CentredCheckDelegate::setEditorData(editor, index);
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
@@ -124,7 +91,7 @@ class GridDelegate final : public QStyledItemDelegate {
       model->setData(index, QString::number(spin->value()));
       return;
     }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    CentredCheckDelegate::setModelData(editor, model, index);
   }
 };
 

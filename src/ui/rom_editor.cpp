@@ -22,6 +22,7 @@
 #include "resources/rom/rom_generate.h"
 #include "resources/rom/rom_unpack.h"
 #include "ui/common/app_context.h"
+#include "ui/common/check_box_delegate.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
@@ -32,39 +33,6 @@ namespace {
 
 constexpr int kWidths[RomEditor::kColumnCount] = {50, 267, 80, 80, 30};
 const char* const kHeaders[RomEditor::kColumnCount] = {"Num", "File Name", "Offset", "Length", "Sel"};
-
-// Draws the "Sel" check box in the middle of its cell and toggles it on a
-// click anywhere in the cell or on the space key.
-class CentredCheckDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem o(option);
-    initStyleOption(&o, index);
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, painter, widget);
-    QStyleOptionViewItem box(o);
-    box.rect = QRect(QPoint(), style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, widget).size());
-    box.rect.moveCenter(option.rect.center());
-    box.state = (box.state & ~QStyle::State_HasFocus) |
-                (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
-  }
-
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem&,
-                   const QModelIndex& index) override {
-    const bool click = event->type() == QEvent::MouseButtonRelease &&
-                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-    const bool space = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
-    if (event->type() == QEvent::MouseButtonDblClick) return true;  // no second toggle
-    if (!click && !space) return false;
-    if (!(model->flags(index) & Qt::ItemIsUserCheckable) || !(model->flags(index) & Qt::ItemIsEnabled)) return false;
-    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-  }
-};
 
 QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment) {
   auto* item = new QTableWidgetItem(text);
