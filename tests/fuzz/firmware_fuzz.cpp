@@ -12,6 +12,9 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
+#include "resources/rom/rom_directory.h"
+#include "resources/rom/rom_generate.h"
+#include "resources/rom/rom_unpack.h"
 
 namespace fs = std::filesystem;
 
@@ -63,5 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& entry : fs::directory_iterator(sections, ec)) {
     if (entry.path().filename() != "Hdr.bin" && entry.path().filename() != "Dsp.bin") fs::remove(entry.path(), ec);
   }
+
+  // The same bytes as a ROM file: list, unpack everything, generate again.
+  const fs::path romSections = dir / "RomSections";
+  const fs::path romFolder = dir / "Rom";
+  fs::create_directories(romSections);
+  Write(romSections / "Rom.bin", data, size);
+  Tolerate([&] {
+    kv::RomSet set = kv::ListRomFiles(romSections);
+    kv::NoProgress progress;
+    kv::UnpackRomFiles(set, romFolder, ini, progress);
+    kv::GenerateRom(romFolder, romSections, set.entries, ini, progress);
+  });
+  fs::remove_all(romFolder, ec);
+  fs::remove(romSections / "Rom.mod", ec);
   return 0;
 }
