@@ -17,12 +17,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // The last component of a stored name, without drive letters or folders.
+// The name also keys the decompression record in the settings file, so it
+// must read back unchanged there: surrounding blanks (which the settings file
+// drops) are removed, and a name with "]" (which would end the section name
+// early) is not usable.
 std::string PlainFileName(const std::string& stored) {
   std::string name = stored;
   size_t cut = name.find_last_of("/\\:");
   if (cut != std::string::npos) name = name.substr(cut + 1);
+  const size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
   if (name == "." || name == "..") return {};
-  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) return {};
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == ']'; })) {
+    return {};
+  }
   return name;
 }
 

@@ -112,7 +112,9 @@ TEST_F(CompressionTest, StoredNamesNeverLeaveTheFolder) {
     const char* written;
   } cases[] = {{"../../evil.bin", "evil.bin"},      {"C:\\fw\\x.bin", "x.bin"}, {"/etc/passwd", "passwd"},
                {"..", "Dsp.payload"},                {nullptr, "Dsp.payload"},  {"Dsp.bin", "Dsp.payload"},
-               {"dir/", "Dsp.payload"}};
+               {"dir/", "Dsp.payload"},
+               // The name also keys the record, which must read back under it.
+               {"  lead.bin ", "lead.bin"},          {"a]b.bin", "Dsp.payload"}};
   for (const auto& c : cases) {
     kvtest::WriteFile(dir / "sec" / "Dsp.bin", kvtest::Section(GzipMember(Bytes{1, 2, 3}, c.stored)));
     EXPECT_EQ(kv::DecompressSectionFile(dir / "sec" / "Dsp.bin", ini), c.written) << (c.stored ? c.stored : "(none)");
