@@ -19,6 +19,17 @@ uint32_t CheckedU32(uint64_t v, const std::string& what) {
   return uint32_t(v);
 }
 
+// An address-table header that happens to be 244 bytes long: dword 9 is not
+// the size marker (which would have made the image a size table) and the
+// table magic stands at a dword boundary.
+bool IsAddressTableHeader(std::span<const uint8_t> bytes) {
+  if (LoadU32(bytes.data() + 4 * kSizeMarkerDword) == FW_SIZE_MARKER) return false;
+  for (size_t i = 0; 4 * i + 4 <= bytes.size(); ++i) {
+    if (LoadU32(bytes.data() + 4 * i) == FW_TABLE_MAGIC) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HeaderFile ReadHeaderFile(const std::filesystem::path& folder, const std::string& fileName) {
@@ -26,7 +37,10 @@ HeaderFile ReadHeaderFile(const std::filesystem::path& folder, const std::string
   auto bytes = ReadWholeFile(path, 64u << 20);
   HeaderFile hf;
   ByteReader r(bytes, fileName);
-  if (bytes.size() == kSizeHeaderBytes) {
+  // 244 bytes is the size-table header whatever it holds, except an evident
+  // address-table header of that length: read as a size table, it would lose
+  // every section and have three of its tail dwords overwritten.
+  if (bytes.size() == kSizeHeaderBytes && !IsAddressTableHeader(bytes)) {
     hf.type = TFirmwareType::SizeTable;
     for (size_t i = 0; i < kSizeHeaderDwords; ++i) hf.header.AdrSection.push_back(r.u32("size-table header"));
     for (size_t slot : {size_t(3), size_t(4)}) {

@@ -7,9 +7,10 @@
 
 namespace kv {
 
-// Hdr.bin read back: 244 bytes is type 12; anything else is type 7, whose
-// table dwords (in front of the magic) become zeros and whose magic and tail
-// are kept. Refuses with "File firmware ERROR !" a type-7 Hdr.bin without the
+// Hdr.bin read back: 244 bytes is type 12, unless it is an address-table
+// header of that length (dword 9 is not the size marker and the table magic
+// stands at a dword boundary); anything else is type 7, whose table dwords
+// (in front of the magic) become zeros and whose magic and tail are kept. Refuses with "File firmware ERROR !" a type-7 Hdr.bin without the
 // magic at a dword boundary or whose table is neither 64 dwords nor an even
 // count below 18, and a type-12 one that names sections in slots 3 or 4.
 struct HeaderFile {

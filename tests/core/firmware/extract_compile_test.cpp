@@ -148,6 +148,33 @@ TEST_F(ExtractCompileTest, FailedCompileKeepsTheOldImage) {
   EXPECT_EQ(kvtest::ReadText(dir / "FW.mod"), "previous image");
 }
 
+TEST_F(ExtractCompileTest, AddressTableHeaderOf244BytesCompilesBackByteForByte) {
+  // 17 table dwords and 176 tail bytes: dword 0 is 244, the size of a size-table header.
+  const Bytes image = kvtest::Type7Image(16, {{0, kvtest::Section("boot")}, {3, kvtest::Section("main")}}, Bytes(176, 0));
+  ASSERT_EQ(U32At(image, 0), 244u);
+  Extract(image);
+  EXPECT_EQ(Compile(), image);
+}
+
+TEST_F(ExtractCompileTest, HdrBinOf244BytesIsASizeTableUnlessItIsAnAddressTable) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<size_t, uint32_t>> dwords;  // index, value
+    kv::TFirmwareType expected;
+  } cases[] = {
+      {"zeros", {}, kv::TFirmwareType::SizeTable},
+      {"size marker and table magic", {{9, kv::FW_SIZE_MARKER}, {16, kv::FW_TABLE_MAGIC}}, kv::TFirmwareType::SizeTable},
+      {"table magic without the size marker", {{16, kv::FW_TABLE_MAGIC}}, kv::TFirmwareType::AddressTable},
+  };
+  kv::fs::create_directories(Sections());
+  for (const Case& c : cases) {
+    Bytes header(244, 0);
+    for (auto [index, value] : c.dwords) kvtest::PutU32(header, 4 * index, value);
+    kvtest::WriteFile(Sections() / "Hdr.bin", header);
+    EXPECT_EQ(kv::ReadHeaderFile(Sections()).type, c.expected) << c.what;
+  }
+}
+
 TEST_F(ExtractCompileTest, ReadHeaderFileZeroesTheTable) {
   Extract(kvtest::Type7Image(16, EightSections(), Bytes{9, 9, 9, 9}));
   auto hf = kv::ReadHeaderFile(Sections());
