@@ -21,8 +21,8 @@ void RegisterCrcCommand(CLI::App& app, Context& ctx) {
   crc->add_flag("--section", o->section, "Start after the 256-byte section header");
   crc->callback([&ctx, o] {
     const auto path = kv::PathFromUtf8(o->file);
-    uint32_t start = o->start.empty() ? (o->section ? 0x100u : 0u) : kv::HexTextToInt(o->start);
-    uint32_t end = o->end.empty() ? uint32_t(kv::FileSize64(path)) : kv::HexTextToInt(o->end);
+    const uint64_t start = o->start.empty() ? (o->section ? 0x100u : 0u) : kv::HexTextToInt(o->start);
+    const uint64_t end = o->end.empty() ? kv::FileSize64(path) : kv::HexTextToInt(o->end);
     ctx.status("Crc = 0x" + kv::HexDigits(kv::CrcOfFileRange(path, start, end), 8));
   });
 }

@@ -136,6 +136,12 @@ TEST_F(FirmwareCliTest, CrcOfRanges) {
   auto tooLong = Run({"crc", (dir / "Pri.bin").string(), "--end", "FFFFFF"});
   EXPECT_EQ(tooLong.status, 1);
   EXPECT_EQ(tooLong.err.substr(0, 19), "Invalid file size !");
+
+  // The default end of a file over 4 GiB is its whole size, not the size cut to 32 bits.
+  kvtest::WriteFile(dir / "big.bin", Bytes{});
+  kvtest::fs::resize_file(dir / "big.bin", (uint64_t(1) << 32) + 10);  // sparse: no 4 GiB written
+  std::snprintf(expected, sizeof expected, "Crc = 0x%08X", kv::Crc32Buf(Bytes(26, 0)));
+  EXPECT_EQ(Run({"crc", (dir / "big.bin").string(), "--start", "FFFFFFF0"}).lastLine(), expected);
 }
 
 }  // namespace

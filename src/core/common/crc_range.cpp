@@ -7,16 +7,16 @@
 
 namespace kv {
 
-uint32_t CrcOfFileRange(const std::filesystem::path& file, uint32_t start, uint32_t end) {
+uint32_t CrcOfFileRange(const std::filesystem::path& file, uint64_t start, uint64_t end) {
   InputFile in(file);
-  const int64_t length = int64_t(end) - int64_t(start);
-  const std::string range = in.name() + ": range " + Hex8(start) + ".." + Hex8(end);
-  if (length > int64_t(in.size())) throw Error(kInvalidFileSize, range + " is longer than the file");
-  if (length <= 0) throw Error(kSizeNegative, range + " is empty or negative");
-  const uint64_t present = start < in.size() ? std::min<uint64_t>(uint64_t(length), in.size() - start) : 0;
+  const std::string range = in.name() + ": range 0x" + HexDigits(start, 8) + "..0x" + HexDigits(end, 8);
+  if (end > start && end - start > in.size()) throw Error(kInvalidFileSize, range + " is longer than the file");
+  if (end <= start) throw Error(kSizeNegative, range + " is empty or negative");
+  const uint64_t length = end - start;
+  const uint64_t present = start < in.size() ? std::min<uint64_t>(length, in.size() - start) : 0;
   Crc32 crc;
   in.forEachChunk(start, present, [&](std::span<const uint8_t> chunk) { crc.update(chunk); });
-  crc.updateZeros(uint64_t(length) - present);
+  crc.updateZeros(length - present);
   return crc.value();
 }
 
