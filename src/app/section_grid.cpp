@@ -1,39 +1,14 @@
 #include "app/section_grid.h"
 
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 
+#include "ui/common/grid_font.h"
+
 namespace kvapp {
 
-namespace {
-
-// The widest cell text is "0x" and eight digits. The grid's font is the
-// window's when that fits a 75-pixel column; otherwise a narrow family of the
-// same size, and failing that a smaller size, so that no value is cut short.
-QFont FittingFont(const QFont& base, int columnWidth) {
-  const QString sample = QStringLiteral("0xDDDDDDDD");
-  const int room = columnWidth - 8;
-  auto fits = [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(sample) <= room; };
-  if (fits(base)) return base;
-  QFont best = base;
-  for (const char* family : {"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow", "Nimbus Sans Narrow",
-                             "Arial Narrow"}) {
-    QFont f = base;
-    f.setFamilies({QString::fromLatin1(family)});
-    if (QFontInfo(f).family().compare(QLatin1String(family), Qt::CaseInsensitive) != 0) continue;
-    if (fits(f)) return f;
-    if (QFontMetrics(f).horizontalAdvance(sample) < QFontMetrics(best).horizontalAdvance(sample)) best = f;
-  }
-  for (qreal size = best.pointSizeF(); size > 5.5 && !fits(best); size -= 0.5) best.setPointSizeF(size - 0.5);
-  return best;
-}
-
-}  // namespace
-
 SectionGrid::SectionGrid(QWidget* parent) : QTableWidget(parent), corner_(new QLabel(this)) {
-  setFont(FittingFont(font(), kColumnWidth));
+  setFont(kvui::HexFittingFont(font(), kColumnWidth));
   // Rows 1..11 are table rows; row 0 is the horizontal header.
   setRowCount(kv::kSectionInfoRows - 1);
   QStringList labels;

@@ -23,6 +23,7 @@
 #include "resources/rom/rom_unpack.h"
 #include "ui/common/app_context.h"
 #include "ui/common/check_box_delegate.h"
+#include "ui/common/grid_font.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
@@ -59,6 +60,7 @@ RomEditor::RomEditor(AppContext& context, QWidget* parent) : QDialog(parent), co
 
   auto* box = new QGroupBox(QStringLiteral(" Section files "), this);
   grid_ = new QTableWidget(0, kColumnCount, box);
+  grid_->setFont(HexFittingFont(grid_->font(), kWidths[kOffset]));
   for (int c = 0; c < kColumnCount; ++c) {
     auto* header = new QTableWidgetItem(QString::fromLatin1(kHeaders[c]));
     header->setTextAlignment(Qt::AlignCenter);

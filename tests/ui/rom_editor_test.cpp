@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +87,25 @@ class RomEditorTest : public QObject {
     QVERIFY(f.checked(0) && f.checked(1));
     QVERIFY(!(f.window.grid()->item(0, RomEditor::kName)->flags() & Qt::ItemIsEditable));
     QCOMPARE(f.window.statusText(), QStringLiteral("Found 2 files"));
+  }
+
+  // Offsets and lengths are "0x" and eight digits in 80-pixel columns: the
+  // grid's font must show them whole, not cut short with an ellipsis.
+  void hexColumnsShowWholeValues() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"a", kvtest::Pattern(0x888)}, {"b", kvtest::Pattern(0x80)}}));
+    f.window.show();
+    QTableWidget* grid = f.window.grid();
+    const QFontMetrics metrics(grid->font());
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      for (int column : {RomEditor::kOffset, RomEditor::kLength}) {
+        const QString text = f.cell(row, column);
+        QCOMPARE(text.size(), 10);
+        const int room = grid->visualItemRect(grid->item(row, column)).width() - 2 * margin;
+        QVERIFY2(metrics.horizontalAdvance(text) <= room, qPrintable(text + " in " + QString::number(room)));
+      }
+    }
   }
 
   void repeatedNamesShowRedAcrossFiles() {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QFont>
+
+namespace kvui {
+
+// The font for a grid whose fixed columns of `columnWidth` pixels show "0x"
+// and eight hexadecimal digits: `base` when such a value fits in a column
+// (cell margins included), else a narrow family of the same size, and failing
+// that the narrowest one at a smaller size, so that no value is cut short.
+QFont HexFittingFont(const QFont& base, int columnWidth);
+
+}  // namespace kvui
