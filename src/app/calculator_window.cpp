@@ -41,11 +41,14 @@ bool HexKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() == Qt::Key_Backspace) return true;
+  // Delete, Tab and Shift+Tab type no character, but some desktops (X11)
+  // send one with them; they keep their editing and focus work.
+  if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
   if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
       key->matches(QKeySequence::Redo))
     return true;
   const QString text = key->text();
-  if (text.isEmpty()) return false;  // navigation, Delete, modifiers
+  if (text.isEmpty()) return false;  // navigation, modifiers
   for (QChar c : text) {
     const bool allowed = digitsOnly_ ? (c >= u'0' && c <= u'9') : IsHexChar(c);
     if (!allowed) return true;

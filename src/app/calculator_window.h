@@ -16,7 +16,7 @@ namespace kvapp {
 
 // Keeps a line edit to hexadecimal input: typed characters other than 0-9,
 // A-F, a-f are discarded, and so are Backspace, paste and cut. With
-// `digitsOnly` only 0-9 get through.
+// `digitsOnly` only 0-9 get through. Delete, Tab and Shift+Tab keep working.
 class HexKeyFilter : public QObject {
   Q_OBJECT
 

@@ -140,6 +140,42 @@ class CalculatorWindowTest : public QObject {
     QCOMPARE(field->text(), expected);
   }
 
+  // Keys that type no digit keep their work in both fields: Delete removes
+  // the character after the cursor, Tab and Shift+Tab move between the
+  // fields. Each key comes with the text an X11 desktop sends with it.
+  void editingAndFocusKeysPass_data() {
+    QTest::addColumn<bool>("endField");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<QString>("text");  // the field's text afterwards
+    QTest::addColumn<bool>("focusOnEnd");
+    const QString del(QChar(0x7F));
+    QTest::newRow("Delete in start") << false << int(Qt::Key_Delete) << 0 << del << "234" << false;
+    QTest::newRow("Delete in end") << true << int(Qt::Key_Delete) << 0 << del << "234" << true;
+    QTest::newRow("Tab to end") << false << int(Qt::Key_Tab) << 0 << "\t" << "1234" << true;
+    QTest::newRow("Shift+Tab to start") << true << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "\t" << "1234"
+                                        << false;
+  }
+  void editingAndFocusKeysPass() {
+    QFETCH(bool, endField);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(QString, text);
+    QFETCH(bool, focusOnEnd);
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    calc.show();
+    QLineEdit* field = endField ? calc.endField() : calc.startField();
+    field->setText("1234");
+    field->setFocus();
+    field->home(false);
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key(key), keyText, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(field->text(), text);
+    QCOMPARE(calc.focusWidget(), focusOnEnd ? calc.endField() : calc.startField());
+  }
+
   void backspaceAndPasteChangeNothing() {
     AppFixture app;
     kvapp::CalculatorWindow calc(*app.context);
