@@ -99,7 +99,13 @@ void OptionsDialog::loadAtStart() {
   const bool inWorking = QFileInfo(QDir::current().filePath(QString::fromLatin1(kv::ini::kFileName))).isFile();
   kv::IniFile ini = context_.ini();
   if (inWorking || ini.exists()) {
-    setPaths(kv::ReadPathSettings(ini, folders.appDir));
+    // A settings file that cannot be read is reported; the dialog keeps the
+    // defaults and the program starts all the same.
+    try {
+      setPaths(kv::ReadPathSettings(ini, folders.appDir));
+    } catch (const kv::Error& e) {
+      kvui::ShowError(this, e);
+    }
   } else {
     save();
   }

@@ -113,6 +113,19 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(app.messages.messages()[0].icon, kvui::MessageIcon::Warning);
   }
 
+  void unreadableIniIsReportedAndDefaultsKept() {
+    AppFixture app;
+    // Larger than any settings file the program reads: refused, not loaded.
+    QFile big(app.iniPath());
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(qint64(65) << 20));
+    big.close();
+    kvapp::OptionsDialog dialog(*app.context);
+    QCOMPARE(app.messages.messages().size(), 1);
+    QCOMPARE(app.messages.messages()[0].icon, kvui::MessageIcon::Warning);
+    QCOMPARE(dialog.folderField(0)->text().toStdString(), Folder(app.appDir, "Sections"));
+  }
+
   void folderButtonSetsFieldWithTrailingSeparator() {
     AppFixture app;
     kvapp::OptionsDialog dialog(*app.context);
