@@ -1,5 +1,6 @@
-// Fuzz target for everything that reads an image, a Hdr.bin or a gzip
-// payload: any input must end in a result or a kv::Error, never a crash.
+// Fuzz target for everything that reads an image, a Hdr.bin, a gzip
+// payload, a ROM file or a palette file: any input must end in a result or
+// a kv::Error, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
+#include "resources/colour/palette_file.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
 #include "resources/rom/rom_unpack.h"
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kv::GenerateRom(romFolder, romSections, set.entries, ini, progress);
   });
   fs::remove_all(romFolder, ec);
+
+  // The same bytes as the text of a palette file.
+  Tolerate([&] { kv::ParsePalette(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.pal"); });
   fs::remove(romSections / "Rom.mod", ec);
   return 0;
 }
