@@ -4,7 +4,6 @@
 
 namespace kv {
 
-namespace {
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -12,6 +11,7 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 

@@ -6,6 +6,9 @@
 
 namespace kv {
 
+// The value of one hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
+
 // Parses bare hexadecimal text: at most the first 8 characters, blanks
 // removed, stopping at the first character that is not a hex digit. An empty
 // text gives 0. Never fails.

@@ -25,6 +25,20 @@ std::string IniDocument::get(const std::string& section, const std::string& key,
   return v ? std::string(v) : def;
 }
 
+long long IniDocument::getInt(const std::string& section, const std::string& key, long long def) const {
+  const std::string text = get(section, key, "");
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  while (first < last && (*first == ' ' || *first == '+')) ++first;
+  long long v = 0;
+  auto [ptr, ec] = std::from_chars(first, last, v);
+  return ec == std::errc() && ptr != first ? v : def;
+}
+
+bool IniDocument::getSwitch(const std::string& section, const std::string& key, bool def) const {
+  return getInt(section, key, def ? 1 : 0) != 0;
+}
+
 bool IniDocument::hasSection(const std::string& section) const {
   return impl_->ini.GetSection(section.c_str()) != nullptr;
 }
@@ -90,17 +104,11 @@ std::string IniFile::read(const std::string& section, const std::string& key, co
 }
 
 long long IniFile::readInt(const std::string& section, const std::string& key, long long def) const {
-  std::string text = read(section, key, "");
-  long long v = 0;
-  const char* first = text.data();
-  while (first < text.data() + text.size() && (*first == ' ' || *first == '+')) ++first;
-  auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), v);
-  if (ec != std::errc() || ptr == first) return def;
-  return v;
+  return load().getInt(section, key, def);
 }
 
 bool IniFile::readSwitch(const std::string& section, const std::string& key, bool def) const {
-  return readInt(section, key, def ? 1 : 0) != 0;
+  return load().getSwitch(section, key, def);
 }
 
 bool IniFile::hasSection(const std::string& section) const { return load().hasSection(section); }

@@ -49,6 +49,11 @@ class IniDocument {
   IniDocument& operator=(IniDocument&&) noexcept;
 
   std::string get(const std::string& section, const std::string& key, const std::string& def) const;
+  // A decimal integer (leading blanks and "+" allowed); `def` when the key is
+  // missing or does not start with a number.
+  long long getInt(const std::string& section, const std::string& key, long long def) const;
+  // Any non-zero integer reads as true.
+  bool getSwitch(const std::string& section, const std::string& key, bool def) const;
   bool hasSection(const std::string& section) const;
   bool hasKey(const std::string& section, const std::string& key) const;
   std::vector<std::string> keys(const std::string& section) const;

@@ -2,20 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-
 #include "core/common/hex.h"
 
 namespace kv {
 
 namespace {
-
-int64_t Decimal(const IniDocument& doc, const std::string& section, const char* key, int64_t def) {
-  std::string text = doc.get(section, key, "");
-  int64_t v = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return ec == std::errc() && ptr != text.data() ? v : def;
-}
 
 uint32_t Cell(const IniDocument& doc, const std::string& section, const char* key, const char* def) {
   return HexCellToInt(doc.get(section, key, def));
@@ -36,8 +27,8 @@ BitmapsSettings ReadBitmapsSettings(const IniFile& ini) {
   b.FileConst = Cell(doc, s, "FileConst", "0x00000000");
   b.LengthHeaderFile = Cell(doc, s, "LengthHeaderFile", "0x00000000");
   b.LengthHeaderPict = Cell(doc, s, "LengthHeaderPict", "0x00000000");
-  b.CountGroup = Decimal(doc, s, "CountGroup", 1);
-  b.CountPicture = Decimal(doc, s, "CountPicture", 0);
+  b.CountGroup = doc.getInt(s, "CountGroup", 1);
+  b.CountPicture = doc.getInt(s, "CountPicture", 0);
   b.FormatBitmaps = Cell(doc, s, "FormatBitmaps", "0x00000000");
   b.FlagsPict = Cell(doc, s, "FlagsPict", "0x00");
   b.PixelPict = Cell(doc, s, "PixelPict", "0x00");
@@ -81,18 +72,18 @@ FontsSettings ReadFontsSettings(const IniFile& ini) {
   const IniDocument doc = ini.load();
   FontsSettings f;
   f.LengthHdrFPage = Bare(doc, "FONTS", "LengthHdrFPage", "0018");
-  f.CountFontPages = Decimal(doc, "FONTS", "CountFontPages", 0);
+  f.CountFontPages = doc.getInt("FONTS", "CountFontPages", 0);
   f.LengthHdrDirs = Bare(doc, "FONTS", "LengthHdrDirs", "0030");
-  const int64_t count = Decimal(doc, "FONTS", "FontDirs", 0);
+  const int64_t count = doc.getInt("FONTS", "FontDirs", 0);
   // Directory numbers are four hex digits; anything beyond cannot be named.
   for (int64_t i = 0; i < count && i < 0xFFFF; ++i) {
     const std::string s = DirSection(size_t(i));
     FontDirSettings d;
     d.DirName = doc.get(s, "DirName", "");
-    d.Height = Decimal(doc, s, "Height", 0);
-    d.StartFontPage = Decimal(doc, s, "StartFontPage", 0);
-    d.EndFontPage = Decimal(doc, s, "EndFontPage", 65535);
-    d.FontPages = Decimal(doc, s, "FontPages", 0);
+    d.Height = doc.getInt(s, "Height", 0);
+    d.StartFontPage = doc.getInt(s, "StartFontPage", 0);
+    d.EndFontPage = doc.getInt(s, "EndFontPage", 65535);
+    d.FontPages = doc.getInt(s, "FontPages", 0);
     d.StartCodePage = Bare(doc, s, "StartCodePage", "0000");
     d.EndCodePage = Bare(doc, s, "EndCodePage", "FFFF");
     f.dirs.push_back(std::move(d));

@@ -37,17 +37,13 @@ PathSettings DefaultPathSettings(const fs::path& appDir) {
 PathSettings ReadPathSettings(const IniFile& ini, const fs::path& appDir) {
   PathSettings d = DefaultPathSettings(appDir);
   IniDocument doc = ini.load();
-  auto sw = [&](const char* key) {
-    std::string v = doc.get(ini::kPath, key, "0");
-    return std::strtoll(v.c_str(), nullptr, 10) != 0;
-  };
   PathSettings p;
   p.sections = doc.get(ini::kPath, ini::kSections, d.sections);
   p.rom = doc.get(ini::kPath, ini::kRom, d.rom);
   p.fonts = doc.get(ini::kPath, ini::kFonts, d.fonts);
   p.bitmaps = doc.get(ini::kPath, ini::kBitmaps, d.bitmaps);
-  p.decompress = sw(ini::kDecompress);
-  p.checkDir = sw(ini::kCheckDir);
+  p.decompress = doc.getSwitch(ini::kPath, ini::kDecompress, false);
+  p.checkDir = doc.getSwitch(ini::kPath, ini::kCheckDir, false);
   return p;
 }
 

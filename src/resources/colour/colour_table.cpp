@@ -30,8 +30,8 @@ static_assert(kDefaultColours[13] == 0xFF00FF && kDefaultColours[231] == 0xFFFFF
 
 bool IsIndex(int i) { return i >= 0 && i < kColourCount; }
 
-int ReadIndex(const IniFile& ini, const char* key, int def) {
-  const long long v = ini.readInt(ini::kColor, key, def);
+int ReadIndex(const IniDocument& doc, const char* key, int def) {
+  const long long v = doc.getInt(ini::kColor, key, def);
   return v >= 0 && v < kColourCount ? int(v) : def;
 }
 
@@ -41,8 +41,9 @@ const ColourEntries& DefaultColours() { return kDefaultColours; }
 
 ColourIndices ReadColorSettings(const IniFile& ini) {
   const ColourIndices def;
-  return {ReadIndex(ini, ini::kTransparent, def.transparent), ReadIndex(ini, ini::kForeground, def.foreground),
-          ReadIndex(ini, ini::kBackground, def.background)};
+  const IniDocument doc = ini.load();
+  return {ReadIndex(doc, ini::kTransparent, def.transparent), ReadIndex(doc, ini::kForeground, def.foreground),
+          ReadIndex(doc, ini::kBackground, def.background)};
 }
 
 void SaveColorSettings(IniFile& ini, const ColourIndices& indices) {

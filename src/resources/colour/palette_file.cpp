@@ -8,6 +8,7 @@
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
+#include "core/common/hex.h"
 
 namespace kv {
 
@@ -18,13 +19,6 @@ constexpr size_t kMaxLineBytes = kMaxPaletteDigits + 2;
 // Where the 256 lines of a valid palette must have ended. One byte more lets
 // the parser see that a line running past it is too long to be valid.
 constexpr size_t kMaxPaletteBytes = kMaxLineBytes * kColourCount + 1;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The line as it may appear in a message: control and non-ASCII bytes
 // replaced, long lines cut.
@@ -43,7 +37,7 @@ uint32_t ParseLine(std::string_view line, int number, const std::string& name) {
   if (line.empty()) throw refuse("the line is empty");
   uint64_t value = 0;
   for (char c : line) {
-    const int d = HexDigit(c);
+    const int d = HexDigitValue(c);
     if (d < 0) throw refuse(fmt::format("\"{}\" is not a hexadecimal number", Shown(line)));
     value = value << 4 | uint64_t(d);
   }
