@@ -226,19 +226,13 @@ void MainWindow::extract() {
   const kv::PathSettings paths = context_.paths();
   struct Result {
     CollectedSections cells;
-    bool filled = false;
     int count = 0;
   };
   auto result = std::make_shared<Result>();
   runner_->run(
       [path = ToPath(file), folder = kv::PathFromUtf8(paths.sections), decompress = paths.decompress,
        ini = context_.ini(), result](kv::Progress& progress) mutable {
-        kv::OpenedImage image = kv::OpenImage(path);
-        result->count = kv::FillSectionInfo(*image.file, image.header, result->cells, image.type);
-        result->filled = true;
-        kv::CreateFolders(folder);
-        kv::ExtractSections(*image.file, image.header, folder, progress, image.type);
-        if (decompress) kv::DecompressSections(folder, ini);
+        result->count = kv::ExtractImage(path, folder, decompress, ini, progress, &result->cells).sections;
       },
       [this, result] {
         result->cells.applyTo(*grid_);
@@ -248,7 +242,7 @@ void MainWindow::extract() {
       },
       [this, result](const kv::Error& e) {
         // The grid was filled before the files were written; it stays.
-        if (result->filled) result->cells.applyTo(*grid_);
+        if (result->cells.filled()) result->cells.applyTo(*grid_);
         ShowError(this, e);
         resetProgress();
       });

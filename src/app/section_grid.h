@@ -50,14 +50,20 @@ class SectionGrid : public QTableWidget, public kv::SectionTable {
 class CollectedSections final : public kv::SectionTable {
  public:
   void clearCells() override { columns_.clear(); }
-  void setSectionColumns(int count) override { columns_.assign(size_t(std::max(count, 0)), {}); }
+  void setSectionColumns(int count) override {
+    columns_.assign(size_t(std::max(count, 0)), {});
+    filled_ = true;
+  }
   void setCell(int column, int row, const std::string& text) override;
 
   // Replays the collected cells into `table`.
   void applyTo(kv::SectionTable& table) const;
+  // Whether a walk has filled it (it fills all at once or not at all).
+  bool filled() const { return filled_; }
 
  private:
   std::vector<std::array<std::string, kv::kSectionInfoRows>> columns_;
+  bool filled_ = false;
 };
 
 }  // namespace kvapp

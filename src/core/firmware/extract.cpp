@@ -4,6 +4,7 @@
 #include "core/common/error.h"
 #include "core/common/hex.h"
 #include "core/common/ini_file.h"
+#include "core/firmware/section_info.h"
 
 namespace kv {
 
@@ -48,10 +49,11 @@ std::vector<std::filesystem::path> ExtractSections(InputFile& image, const THead
 }
 
 ExtractResult ExtractImage(const std::filesystem::path& imagePath, const std::filesystem::path& sectionsFolder,
-                           bool decompress, IniFile& ini, Progress& progress) {
+                           bool decompress, IniFile& ini, Progress& progress, SectionTable* table) {
   OpenedImage img = OpenImage(imagePath);
   ExtractResult result;
-  result.sections = int(ListSectionSlots(img.header, img.type, img.file->size()).size());
+  result.sections = table ? FillSectionInfo(*img.file, img.header, *table, img.type)
+                          : int(ListSectionSlots(img.header, img.type, img.file->size()).size());
   CreateFolders(sectionsFolder);
   result.files = ExtractSections(*img.file, img.header, sectionsFolder, progress, img.type);
   if (decompress) result.decompressed = DecompressSections(sectionsFolder, ini);

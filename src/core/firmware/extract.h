@@ -19,16 +19,18 @@ std::vector<std::filesystem::path> ExtractSections(InputFile& image, const THead
                                                    TFirmwareType type);
 
 // The whole "Extract" command below the dialogs: opens and checks the image,
-// creates the sections folder when missing, extracts, and when `decompress`
-// is set decompresses every gzip section file of the folder, recording its
-// fields in `ini`.
+// fills `table` with the section info when one is given (before any file is
+// written, so it stays filled if writing fails), creates the sections folder
+// when missing, extracts, and when `decompress` is set decompresses every
+// gzip section file of the folder, recording its fields in `ini`.
 struct ExtractResult {
   int sections = 0;
   std::vector<std::filesystem::path> files;
   std::vector<std::string> decompressed;  // names of the decompressed files
 };
 class IniFile;
+class SectionTable;
 ExtractResult ExtractImage(const std::filesystem::path& image, const std::filesystem::path& sectionsFolder,
-                           bool decompress, IniFile& ini, Progress& progress);
+                           bool decompress, IniFile& ini, Progress& progress, SectionTable* table = nullptr);
 
 }  // namespace kv
