@@ -17,8 +17,8 @@ namespace {
 
 // The directories of every ROM file in the sections folder; refuses when
 // there is none, as the desktop application does.
-kv::RomSet ListOrRefuse(const Context& ctx) {
-  const auto folder = kv::PathFromUtf8(ctx.paths().sections);
+kv::RomSet ListOrRefuse(const kv::PathSettings& paths) {
+  const auto folder = kv::PathFromUtf8(paths.sections);
   kv::RomSet set = kv::ListRomFiles(folder);
   if (set.empty()) throw kv::Error(kv::kRomNotFound, "No Rom.bin, Rom1.bin or Rom2.bin in " + kv::PathToUtf8(folder));
   return set;
@@ -34,7 +34,7 @@ void SelectNumbers(kv::RomEntryList& list, const std::vector<int>& numbers, bool
 }
 
 void RunList(const Context& ctx, bool json) {
-  const kv::RomSet set = ListOrRefuse(ctx);
+  const kv::RomSet set = ListOrRefuse(ctx.paths());
   if (json) {
     nlohmann::ordered_json doc;
     doc["count"] = set.entries.size();
@@ -58,22 +58,23 @@ void RunList(const Context& ctx, bool json) {
 }
 
 void RunUnpack(const Context& ctx, const std::string& only) {
-  kv::RomSet set = ListOrRefuse(ctx);
+  const kv::PathSettings paths = ctx.paths();
+  kv::RomSet set = ListOrRefuse(paths);
   if (!only.empty()) {
     for (kv::RomEntry& e : set.entries) e.Selected = false;
     SelectNumbers(set.entries, ParseNumberList(only), true);
   }
   kv::IniFile ini = ctx.ini();
   auto progress = ctx.progress();
-  const int count = kv::UnpackRomFiles(set, kv::PathFromUtf8(ctx.paths().rom), ini, *progress);
+  const int count = kv::UnpackRomFiles(set, kv::PathFromUtf8(paths.rom), ini, *progress);
   progress.reset();
   ctx.status(fmt::format("{} unpacked file(s)", count));
 }
 
 void RunGenerate(const Context& ctx, const std::string& exclude) {
-  kv::RomSet set = ListOrRefuse(ctx);
-  if (!exclude.empty()) SelectNumbers(set.entries, ParseNumberList(exclude), false);
   const kv::PathSettings paths = ctx.paths();
+  kv::RomSet set = ListOrRefuse(paths);
+  if (!exclude.empty()) SelectNumbers(set.entries, ParseNumberList(exclude), false);
   auto progress = ctx.progress();
   const auto written = kv::GenerateRom(kv::PathFromUtf8(paths.rom), kv::PathFromUtf8(paths.sections), set.entries,
                                        ctx.ini(), *progress);
