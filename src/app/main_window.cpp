@@ -387,6 +387,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     fade->setStartValue(windowOpacity());
     fade->setEndValue(0.0);
     connect(fade, &QPropertyAnimation::finished, this, [this] {
+      // The fade is over: this close goes through and ends the program.
+      fadingOut_ = false;
       fadedOut_ = true;
       close();
     });
