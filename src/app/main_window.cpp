@@ -332,17 +332,25 @@ void MainWindow::openAbout() {
 void MainWindow::openHelp() {
   const QString name = QStringLiteral("Help.pdf");
   QString path = kvui::FindInWorkingOrFolder(name, context_.appDir());
-  QString reason;
-  if (path.isEmpty()) {
+  const bool found = !path.isEmpty();
+  if (!found) {
     path = QDir(context_.appDir()).filePath(name);
-    if (!WriteUserGuide(path, &reason)) path.clear();
+    QString reason;
+    if (!WriteUserGuide(path, &reason)) {
+      ShowMessage(this, MessageIcon::Warning, QStringLiteral("File \"Help.pdf\" is not found !"), reason);
+      return;
+    }
   }
-  if (!path.isEmpty() && context_.openDocument(QFileInfo(path).absoluteFilePath())) {
+  path = QFileInfo(path).absoluteFilePath();
+  if (context_.openDocument(path)) {
     // The notification icon brings the window back; without one it stays.
     if (tray_) hide();
     return;
   }
-  ShowMessage(this, MessageIcon::Warning, QStringLiteral("File \"Help.pdf\" is not found !"), reason);
+  // The guide is there; only the desktop has no program for PDF files.
+  ShowMessage(this, MessageIcon::Warning, QStringLiteral("No viewer could be started for Help.pdf !"),
+              (found ? QStringLiteral("The user guide is %1") : QStringLiteral("The user guide was written to %1"))
+                  .arg(QDir::toNativeSeparators(path)));
 }
 
 void MainWindow::trayClicked() {

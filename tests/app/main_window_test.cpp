@@ -374,10 +374,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->opened.last(), QDir(app->workDir).absoluteFilePath("Help.pdf"));
   }
 
-  void helpThatCannotOpenIsReported() {
+  // Without a program for PDF files the guide is still there: the message
+  // says so and where it is, whether it was written just now or found.
+  void helpWithoutViewerSaysWhereTheGuideIs() {
     app->context->setDocumentOpener([](const QString&) { return false; });
     window->openHelp();
-    QCOMPARE(app->messages.texts(), QStringList{"File \"Help.pdf\" is not found !"});
+    const QString written = QFileInfo(app->appPath("Help.pdf")).absoluteFilePath();
+    QVERIFY(ReadBytes(written).startsWith("%PDF"));
+    QCOMPARE(app->messages.texts(), QStringList{"No viewer could be started for Help.pdf !"});
+    QCOMPARE(app->messages.messages()[0].icon, MessageIcon::Warning);
+    QCOMPARE(app->messages.messages()[0].detail, QString("The user guide was written to %1").arg(written));
+    QVERIFY(window->isVisible());
+
+    app->messages.clear();
+    window->openHelp();
+    QCOMPARE(app->messages.messages()[0].detail, QString("The user guide is %1").arg(written));
   }
 
   void aboutBoxUncoversItsLabels() {
