@@ -13,9 +13,8 @@ HexNumber::HexNumber(uint64_t maximum) {
     if (!value) {
       std::string_view digits = text;
       if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
-      const bool wellFormed = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
-        return kv::HexDigitValue(c) >= 0;
-      });
+      const bool wellFormed = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                             [](char c) { return kv::HexDigitValue(c) >= 0; });
       if (wellFormed) return "\"" + text + "\" is larger than 0x" + kv::HexDigits(maximum, 1);
       return "\"" + text + "\" is not a hexadecimal number (digits 0-9, A-F, optionally after 0x)";
     }

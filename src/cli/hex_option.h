@@ -38,7 +38,8 @@ struct HexTarget<std::optional<T>> {
 template <typename T>
 CLI::Option* AddHexOption(CLI::App* cmd, const std::string& name, T& value, const std::string& description,
                           uint64_t maximum = std::numeric_limits<typename detail::HexTarget<T>::type>::max()) {
-  static_assert(std::is_unsigned_v<typename detail::HexTarget<T>::type>, "a hexadecimal option fills an unsigned integer");
+  static_assert(std::is_unsigned_v<typename detail::HexTarget<T>::type>,
+                "a hexadecimal option fills an unsigned integer");
   return cmd->add_option(name, value, description)->transform(HexNumber(maximum))->type_name("HEX");
 }
 
