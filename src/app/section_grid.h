@@ -27,10 +27,19 @@ class SectionGrid : public QTableWidget, public kv::SectionTable {
 
   explicit SectionGrid(QWidget* parent = nullptr);
 
+  // Back to the look before any image: six empty columns "Sec. 1".."Sec. 6".
+  void clearImage();
+
   // kv::SectionTable: row 0 is the top row, column 1 the first section.
   void clearCells() override;
   void setSectionColumns(int count) override;
   void setCell(int column, int row, const std::string& text) override;
+
+  // The width that shows the label column and `sections` section columns
+  // without scrolling.
+  int widthFor(int sections) const;
+  // Wide enough for eight sections.
+  QSize sizeHint() const override;
 
   // The grid in the same coordinates: column 0 is the label column.
   int sectionColumns() const { return columnCount(); }
