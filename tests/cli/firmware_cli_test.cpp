@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "cli/cli_runner.h"
 #include "core/common/crc32.h"
@@ -151,6 +152,8 @@ struct HexOptionCase {
   std::vector<std::string> args;  // after "crc FILE"
   int status;
   const char* expected;  // the status line (exit 0) or a piece of stderr (exit 2)
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const HexOptionCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class CrcHexOptionTest : public FirmwareCliTest, public ::testing::WithParamInterface<HexOptionCase> {};
