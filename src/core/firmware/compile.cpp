@@ -108,8 +108,9 @@ CompileResult CompileFirmware(const std::filesystem::path& folder, const std::fi
     out.write(w.data());
   }
 
-  // Type 7: new start and end offsets; type 12: the sizes of slots 0..2.
-  std::vector<uint32_t> table(sizeTable ? SectionNamesSize.size() : shape.tableDwords(), 0);
+  // Type 7: new start and end offsets; type 12: the slot sizes (slots 3 and
+  // 4, which have no name, are 0 in Hdr.bin and stay 0).
+  std::vector<uint32_t> table(sizeTable ? shape.slotCount() : shape.tableDwords(), 0);
   progress.setMaximum(shape.walkLength() - 1);
   for (size_t slot = 0; slot < shape.slotCount(); ++slot) {
     progress.throwIfCancelled();
