@@ -138,13 +138,13 @@ void CalculatorWindow::computeResult() {
       [path = kvui::ToPath(file_), start, end](kv::Progress& progress) {
         return kv::CrcOfFileRange(path, start, end, progress);
       },
-      [this, showing = shown_](uint32_t& crc) {
-        if (showing != shown_) return;
+      [this, hidings = hidings_](uint32_t& crc) {
+        if (hidings != hidings_) return;
         result_->setText(QString::fromStdString(kv::CrcText(crc)));
         file_.clear();
       },
-      [this, showing = shown_](const kv::Error& e) {
-        if (showing != shown_ || e.kind() == kv::ErrorKind::Cancelled) return;
+      [this, hidings = hidings_](const kv::Error& e) {
+        if (hidings != hidings_ || e.kind() == kv::ErrorKind::Cancelled) return;
         // A range longer than the file keeps the file; an empty or negative one
         // drops it. A file that cannot be read keeps it too.
         kvui::ShowError(this, e);
@@ -153,7 +153,7 @@ void CalculatorWindow::computeResult() {
 }
 
 void CalculatorWindow::hideEvent(QHideEvent* event) {
-  ++shown_;
+  ++hidings_;
   runner_->cancel();
   file_.clear();
   start_->setText(kZero);

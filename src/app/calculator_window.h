@@ -76,7 +76,7 @@ class CalculatorWindow : public QDialog {
   QLabel* result_;
   kvui::TaskRunner* runner_;
   QString file_;
-  int shown_ = 0;  // counts hidings: a result computed for an earlier showing is dropped
+  int hidings_ = 0;  // a result that arrives after a hiding belongs to an earlier showing
 };
 
 }  // namespace kvapp

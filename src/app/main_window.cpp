@@ -265,8 +265,8 @@ void MainWindow::runCompile(bool includeUnlisted) {
           return;
         }
         // Section files of another image: compiled in only when the user says so.
-        if (kvui::AskQuestion(this, QString::fromStdString(e.message()),
-                              QString::fromStdString(e.detail()) + QStringLiteral("\nCompile them into the image as well?")))
+        const QString question = QStringLiteral("\nCompile them into the image as well?");
+        if (kvui::AskQuestion(this, QString::fromStdString(e.message()), QString::fromStdString(e.detail()) + question))
           runCompile(true);
       });
 }

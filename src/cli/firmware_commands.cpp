@@ -67,7 +67,8 @@ void RunCompile(const Context& ctx, const std::string& output, bool includeUnlis
     r = kv::CompileFirmware(folder, target, *progress, {includeUnlisted});
   } catch (const kv::Error& e) {
     if (e.kind() != kv::ErrorKind::Unlisted) throw;
-    throw kv::Error(e.kind(), e.message(), e.detail() + "\nTo compile them in, run compile --include-unlisted.");
+    throw kv::Error(e.kind(), e.message(),
+                    e.detail() + "\nNothing was compiled. To compile them in, run compile --include-unlisted.");
   }
   progress.reset();
   for (const auto& name : r.unlisted) std::cout << "Compiled in, although Hdr.bin does not list it: " << name << "\n";

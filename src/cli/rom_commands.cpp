@@ -21,7 +21,8 @@ kv::RomSet ListOrRefuse(const kv::PathSettings& paths) {
   const auto folder = kv::PathFromUtf8(paths.sections);
   kv::RomSet set = kv::ListRomFiles(folder);
   if (set.empty()) {
-    throw kv::Error(kv::ErrorKind::NotFound, kv::kRomNotFound, "No Rom.bin, Rom1.bin or Rom2.bin in " + kv::PathToUtf8(folder));
+    throw kv::Error(kv::ErrorKind::NotFound, kv::kRomNotFound,
+                    "No Rom.bin, Rom1.bin or Rom2.bin in " + kv::PathToUtf8(folder));
   }
   return set;
 }

@@ -10,7 +10,8 @@ std::string Compose(const std::string& message, const std::string& detail) {
 }
 }  // namespace
 
-Error::Error(std::string message, std::string detail) : Error(ErrorKind::Refused, std::move(message), std::move(detail)) {}
+Error::Error(std::string message, std::string detail)
+    : Error(ErrorKind::Refused, std::move(message), std::move(detail)) {}
 
 Error::Error(ErrorKind kind, std::string message, std::string detail)
     : std::runtime_error(Compose(message, detail)),

@@ -92,8 +92,8 @@ void GunzipMember(InputFile& in, uint64_t offset, OutputFile& out, const Progres
         }
         const size_t produced = outBuf.size() - zs.avail_out;
         if (produced > limit - written) {
-          Refuse(Where(in, offset) + ": the data inflates past the " + std::to_string(limit) + " bytes " +
-                 (limit == maxOutput ? std::string("a payload may inflate to") : "that the member's ISIZE field states"));
+          const char* whose = limit == maxOutput ? "a payload may inflate to" : "that the member's ISIZE field states";
+          Refuse(Where(in, offset) + ": the data inflates past the " + std::to_string(limit) + " bytes " + whose);
         }
         out.write(outBuf.data(), produced);
         written += produced;
@@ -129,7 +129,9 @@ void GzipFileImpl(InputFile& in, const std::string& storedName, uint32_t mtime, 
       zs.next_out = outBuf.data();
       zs.avail_out = uInt(outBuf.size());
       rc = deflate(&zs, flush);
-      if (rc == Z_STREAM_ERROR) throw Error(ErrorKind::Internal, kGzipError, "zlib failed while compressing " + in.name());
+      if (rc == Z_STREAM_ERROR) {
+        throw Error(ErrorKind::Internal, kGzipError, "zlib failed while compressing " + in.name());
+      }
       cb(ctx, std::span<const uint8_t>(outBuf.data(), outBuf.size() - zs.avail_out));
     } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
   };

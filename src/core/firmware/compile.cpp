@@ -96,8 +96,7 @@ CompileResult CompileFirmware(const std::filesystem::path& folder, const std::fi
   }
   if (!result.unlisted.empty() && !options.includeUnlisted) {
     throw Error(ErrorKind::Unlisted, kUnlistedSections,
-                "Hdr.bin lists no section for " + JoinNames(result.unlisted) +
-                    " (left from another image?); nothing was compiled");
+                "Hdr.bin lists no section for " + JoinNames(result.unlisted) + "; they may be left from another image.");
   }
 
   OutputFile out(output);
