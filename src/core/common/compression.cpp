@@ -60,7 +60,9 @@ std::string GunzipToFolder(const fs::path& sectionFile, const fs::path& folder, 
   std::string name = member.name ? PlainFileName(*member.name) : std::string();
   if (name.empty() || name == sectionName) name = PathToUtf8(sectionFile.stem()) + ".payload";
   OutputFile out(folder / PathFromUtf8(name));
-  GunzipMember(in, TSectionHeader::kSize, out, progress, maxOutput);
+  // The payload's end, as the section header states it, holds the member's ISIZE.
+  const TSectionHeader header = TSectionHeader::parse(in.readRange(0, TSectionHeader::kSize));
+  GunzipMember(in, TSectionHeader::kSize, out, progress, maxOutput, TSectionHeader::kSize + uint64_t(header.Length));
   out.commit();
   return name;
 }

@@ -49,13 +49,15 @@ GzipMemberHeader ReadGzipMemberHeader(InputFile& in, uint64_t offset) {
   return h;
 }
 
-void GunzipMember(InputFile& in, uint64_t offset, OutputFile& out, const Progress& progress, uint64_t maxOutput) {
+void GunzipMember(InputFile& in, uint64_t offset, OutputFile& out, const Progress& progress, uint64_t maxOutput,
+                  uint64_t dataEnd) {
   // ISIZE, the member's last four bytes, is its inflated size modulo 2^32;
   // the bound is below 4 GiB, so a member within it states its size exactly.
+  if (dataEnd == 0 || dataEnd > in.size()) dataEnd = in.size();
   uint64_t limit = maxOutput;
-  if (in.size() >= offset && in.size() - offset >= 8) {
+  if (dataEnd >= offset && dataEnd - offset >= 8) {
     uint8_t trailer[4];
-    in.readAt(in.size() - 4, trailer);
+    in.readAt(dataEnd - 4, trailer);
     const uint64_t isize = LoadU32(trailer);
     if (isize > maxOutput) {
       Refuse(Where(in, offset) + ": the member states " + std::to_string(isize) + " bytes (ISIZE), more than the " +

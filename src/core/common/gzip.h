@@ -32,15 +32,17 @@ GzipMemberHeader ReadGzipMemberHeader(InputFile& in, uint64_t offset);
 // is refused rather than written.
 inline constexpr uint64_t kMaxGunzipOutput = uint64_t(1) << 30;
 
-// Inflates the gzip member at [offset, end) of `in` into `out`; data after
-// the member's end is ignored. Refuses with Error(kGzipError) a damaged or
-// truncated stream, and stops before writing past the size that the ISIZE
-// field (the last four bytes of the data) states or past `maxOutput`, so a
-// small member that claims little and inflates to much writes at most that
-// much. A member whose ISIZE already exceeds `maxOutput` is refused before
-// anything is written. Asks `progress` between chunks whether to stop.
+// Inflates the gzip member at `offset` of `in` into `out`; data after the
+// member's end is ignored. `dataEnd` is where the gzip data is said to end
+// (a section header's Length; the file's end when 0): its last four bytes
+// are the member's ISIZE. Refuses with Error(kGzipError) a damaged or
+// truncated stream, and stops before writing past the size that ISIZE
+// states or past `maxOutput`, so a small member that claims little and
+// inflates to much writes at most that much. A member whose ISIZE already
+// exceeds `maxOutput` is refused before anything is written. Asks
+// `progress` between chunks whether to stop.
 void GunzipMember(InputFile& in, uint64_t offset, OutputFile& out, const Progress& progress,
-                  uint64_t maxOutput = kMaxGunzipOutput);
+                  uint64_t maxOutput = kMaxGunzipOutput, uint64_t dataEnd = 0);
 
 // Deflates all of `in` at `level` into one gzip member storing `storedName`,
 // `mtime` and `os` in its header, and hands every byte of the member to

@@ -195,8 +195,12 @@ TEST_F(CompressionTest, InflationStopsAtTheStatedSizeAndTheBound) {
     EXPECT_EQ(std::distance(kv::fs::directory_iterator(dir / "sec"), kv::fs::directory_iterator()), 1)
         << "no partial output, no temporary file";
   }
-  // The same member with its own ISIZE inflates whole, up to the bound exactly.
-  kvtest::WriteFile(dir / "sec" / "Dsp.bin", kvtest::Section(GzipMember(zeros, "big.bin")));
+  // The same member with its own ISIZE inflates whole, up to the bound
+  // exactly; ISIZE is found at the payload's end as the header states it,
+  // also when fill follows the payload in the file.
+  Bytes filled = kvtest::Section(GzipMember(zeros, "big.bin"));
+  filled.resize(filled.size() + 2048, 0);
+  kvtest::WriteFile(dir / "sec" / "Dsp.bin", filled);
   EXPECT_EQ(kv::GunzipToFolder(dir / "sec" / "Dsp.bin", dir / "sec", none, 4 << 20), "big.bin");
   EXPECT_EQ(ReadFile(dir / "sec" / "big.bin"), zeros);
 }
