@@ -152,7 +152,8 @@ TEST_F(CompressionTest, DamagedStreamFailsAndKeepsEarlierFiles) {
   EXPECT_FALSE(kv::fs::exists(dir / "b.bin")) << "no half-decompressed file";
 
   kvtest::WriteFile(dir / "C.bin", kvtest::Section(corrupt));
-  EXPECT_TRUE(kvtest::Refuses([&] { Decompress(dir / "C.bin"); }, kv::ErrorKind::Damaged, "Gzip data ERROR !", "C.bin at 0x"));
+  EXPECT_TRUE(
+      kvtest::Refuses([&] { Decompress(dir / "C.bin"); }, kv::ErrorKind::Damaged, "Gzip data ERROR !", "C.bin at 0x"));
   EXPECT_FALSE(kv::fs::exists(dir / "c.bin"));
 }
 
