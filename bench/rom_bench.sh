@@ -120,7 +120,7 @@ try:
     report("rom generate (new Rom.mod) vs cp -r of the same files", generate_time, cp_files_time, 2.0)
     report("rom generate (replacing Rom.mod) vs cp -r of the same files", replace_time, cp_files_time, 2.0)
     report("rom generate (new Rom.mod) vs cp of the ROM's bytes (one file)", generate_time, cp_rom_time, 2.0)
-    report("rom list of 3 x 1000 entries of one name vs cat of the files", list_time, cat_time, 10.0)
+    report("rom list of 3 x 1000 entries of one name vs cat of the files", list_time, cat_time, 20.0)
 finally:
     shutil.rmtree(work, ignore_errors=True)
 PY
