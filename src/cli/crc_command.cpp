@@ -26,7 +26,7 @@ void RegisterCrcCommand(CLI::App& app, Context& ctx) {
     const auto path = kv::PathFromUtf8(o->file);
     const uint64_t start = o->start.value_or(o->section ? 0x100u : 0u);
     const uint64_t end = o->end ? *o->end : kv::FileSize64(path);
-    ctx.status("Crc = 0x" + kv::HexDigits(kv::CrcOfFileRange(path, start, end), 8));
+    ctx.status(kv::CrcText(kv::CrcOfFileRange(path, start, end, *ctx.progress())));
   });
 }
 

@@ -7,9 +7,9 @@
 
 #include "core/common/byte_io.h"
 #include "core/common/compression.h"
-#include "core/common/crc32.h"
 #include "core/common/file_io.h"
 #include "core/common/ini_file.h"
+#include "core/common/section_file.h"
 #include "core/common/section_header.h"
 #include "core/common/section_meta.h"
 #include "core/firmware/compile.h"
@@ -73,13 +73,9 @@ TSectionHeader Header(uint32_t memAdress) {
 
 // A section file: the header with the payload's CRC-32 and length, then the payload.
 void WriteSectionFile(const fs::path& path, const std::vector<uint8_t>& payload, uint32_t memAdress) {
-  TSectionHeader h = Header(memAdress);
-  h.Crc32 = Crc32Buf(payload);
-  h.Length = uint32_t(payload.size());
-  ByteWriter w;
-  h.write(w);
-  w.bytes(payload);
-  WriteFileAtomically(path, w.data());
+  SectionFileWriter w(path);
+  w.write(payload);
+  w.commit(Header(memAdress));
 }
 
 // The ROM files of `files` (one list per variant, empty for none) generated
@@ -113,7 +109,8 @@ void WriteGzipSection(const fs::path& sections, IniFile& ini) {
   StoreU32(head.data() + 4, kGzipMTime);
   head[9] = kGzipOsUnix;
   WriteGzipMeta(ini, "Dsp.bin", "dsp_fw.bin", Header(0x80000000u), head);
-  CompressToSection(plain, ini);
+  NoProgress progress;
+  CompressToSection(plain, ini, progress);
   fs::remove(plain);
 }
 

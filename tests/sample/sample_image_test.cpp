@@ -43,17 +43,17 @@ TEST_P(SampleImageTest, IsSoundAndCompilesBackByteForByte) {
   const kv::fs::path image = dir / "out" / c.image;
   const Bytes bytes = ReadFile(image);
 
+  kv::NoProgress progress;
   kv::OpenedImage opened = kv::OpenImage(image);
   EXPECT_EQ(opened.type, c.type);
   std::vector<std::string> names;
-  for (const kv::SectionInfo& s : kv::ReadSectionInfo(*opened.file, opened.header, opened.type)) {
+  for (const kv::SectionInfo& s : kv::ReadSectionInfo(*opened.file, opened.header, opened.type, progress)) {
     names.push_back(s.slot.name);
     EXPECT_TRUE(s.crcOk) << s.slot.name;
     EXPECT_EQ(s.gzip, s.slot.name == "Dsp") << s.slot.name;
   }
   EXPECT_EQ(names, c.sections);
 
-  kv::NoProgress progress;
   kv::IniFile ini(dir / "kv.ini");
   const kv::fs::path sections = dir / "Sections";
   kv::ExtractImage(image, sections, false, ini, progress);

@@ -11,21 +11,24 @@ namespace {
 class MessageBoxSink final : public MessageSink {
  public:
   void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) override {
-    QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::Warning,
-                    QString::fromLatin1(kMessageCaption), text, QMessageBox::Ok, parent);
+    run(parent, icon, text, detail, QMessageBox::Ok);
+  }
+  bool ask(QWidget* parent, const QString& text, const QString& detail) override {
+    return run(parent, MessageIcon::Question, text, detail, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  }
+
+ private:
+  static int run(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail,
+                 QMessageBox::StandardButtons buttons) {
+    const QMessageBox::Icon kind = icon == MessageIcon::Warning    ? QMessageBox::Warning
+                                   : icon == MessageIcon::Question ? QMessageBox::Question
+                                                                   : QMessageBox::Information;
+    QMessageBox box(kind, QString::fromLatin1(kMessageCaption), text, buttons, parent);
+    if (buttons & QMessageBox::No) box.setDefaultButton(QMessageBox::No);
     // The detail (file name, offsets, the system's reason) goes beneath the message.
     if (!detail.isEmpty()) box.setInformativeText(detail);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
-  }
-
-  bool ask(QWidget* parent, const QString& text, const QString& detail) override {
-    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageCaption), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    if (!detail.isEmpty()) box.setInformativeText(detail);
-    box.setDefaultButton(QMessageBox::No);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return box.exec() == QMessageBox::Yes;
+    return box.exec();
   }
 };
 
@@ -50,13 +53,13 @@ void ShowMessage(QWidget* parent, MessageIcon icon, const QString& text, const Q
   CurrentMessageSink().show(parent, icon, text, detail);
 }
 
-bool AskQuestion(QWidget* parent, const QString& text, const QString& detail) {
-  return CurrentMessageSink().ask(parent, text, detail);
-}
-
 void ShowError(QWidget* parent, const kv::Error& error) {
   ShowMessage(parent, MessageIcon::Warning, QString::fromStdString(error.message()),
               QString::fromStdString(error.detail()));
+}
+
+bool AskQuestion(QWidget* parent, const QString& text, const QString& detail) {
+  return CurrentMessageSink().ask(parent, text, detail);
 }
 
 MessageRecorder::MessageRecorder() : previous_(SetMessageSink(this)) {}
@@ -69,7 +72,7 @@ void MessageRecorder::show(QWidget*, MessageIcon icon, const QString& text, cons
 
 bool MessageRecorder::ask(QWidget*, const QString& text, const QString& detail) {
   messages_.push_back({MessageIcon::Question, text, detail});
-  return !answers_.isEmpty() && answers_.takeFirst();
+  return answers_.isEmpty() ? false : answers_.takeFirst();
 }
 
 QStringList MessageRecorder::texts() const {

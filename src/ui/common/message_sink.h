@@ -12,7 +12,7 @@ class Error;
 namespace kvui {
 
 // The icon of a message box: warnings for refusals and errors, information
-// for completed commands.
+// for completed commands, a question for a Yes/No choice.
 enum class MessageIcon { Information, Warning, Question };
 
 // Where the program's message boxes go. The default shows a QMessageBox;
@@ -22,8 +22,8 @@ class MessageSink {
   virtual ~MessageSink() = default;
   // Shows `text` as the message, with `detail` (may be empty) beneath it.
   virtual void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) = 0;
-  // Asks `text` (with `detail` beneath) with Yes and No; true for Yes. No is
-  // the default button.
+  // Asks a Yes/No question (`detail` beneath it); returns whether the answer
+  // is Yes. No is the default button.
   virtual bool ask(QWidget* parent, const QString& text, const QString& detail) = 0;
 };
 
@@ -37,11 +37,11 @@ MessageSink* SetMessageSink(MessageSink* sink);
 
 // Shows a message through the current sink.
 void ShowMessage(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail = {});
-// Asks a question through the current sink; true when the user says Yes.
-bool AskQuestion(QWidget* parent, const QString& text, const QString& detail = {});
 // Shows a refusal or failure of the core: its message with a warning icon
 // and its detail beneath.
 void ShowError(QWidget* parent, const kv::Error& error);
+// Asks a Yes/No question through the current sink; true for Yes.
+bool AskQuestion(QWidget* parent, const QString& text, const QString& detail = {});
 
 // One message as a recorder saw it.
 struct RecordedMessage {
@@ -52,7 +52,7 @@ struct RecordedMessage {
 
 // Records messages instead of showing them, for as long as it lives.
 // Questions are recorded with the Question icon and answered from the
-// answers queued with answer(); with none queued the answer is No.
+// answers queued with answer(), No when none is left.
 class MessageRecorder final : public MessageSink {
  public:
   MessageRecorder();
@@ -63,7 +63,7 @@ class MessageRecorder final : public MessageSink {
   void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) override;
   bool ask(QWidget* parent, const QString& text, const QString& detail) override;
   // Queues the answer to the next question.
-  void answer(bool yes) { answers_.append(yes); }
+  void answer(bool yes) { answers_.push_back(yes); }
 
   const QVector<RecordedMessage>& messages() const { return messages_; }
   // The texts only, in order.
