@@ -1,13 +1,15 @@
 #include "core/common/crc32.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace kv {
 
-// zlib's crc32 complements on entry and exit; undoing both on our side turns
-// it into the raw table update, with zlib's fast multi-byte loop behind it.
+// libdeflate's crc32 complements on entry and exit; undoing both on our side
+// turns it into the raw table update. It folds with carry-less multiplication
+// where the processor has it, and falls back to slicing tables elsewhere.
 uint32_t Crc32Update(const uint8_t* buf, size_t len, uint32_t state) {
-  return ~uint32_t(crc32_z(~state & 0xFFFFFFFFu, buf, len));
+  return ~libdeflate_crc32(~state, buf, len);
 }
 
 uint32_t Crc32Buf(const uint8_t* buf, size_t len) { return ~Crc32Update(buf, len, 0xFFFFFFFFu); }
