@@ -15,6 +15,10 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/about_box.h"
 #include "app/calculator_window.h"
 #include "app/main_window.h"
@@ -311,6 +315,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("2048 bytes") << 1 << "File firmware ERROR !" << "Found 0 sections"
                                 << QStringList{"Sec. 1", "Sec. 2", "Sec. 3", "Sec. 4", "Sec. 5", "Sec. 6"};
     QTest::newRow("missing file") << 2 << QString(kv::kFileError) << "Found 2 sections" << kept;
+    QTest::newRow("FIFO") << 3 << QString(kv::kFileError) << "Found 2 sections" << kept;
   }
   void fwInfoRefusals() {
     QFETCH(int, kind);
@@ -329,12 +334,24 @@ class MainWindowTest : public QObject {
       bad = kvtest::Type7Image(16, {{0, kvtest::Section(kvtest::Pattern(10))}});
       bad.resize(2048);
     }
-    const QString path = kind == 2 ? QDir(app->workDir).filePath("gone.bin") : image("bad.bin", bad);
+    QString path = kind == 2 ? QDir(app->workDir).filePath("gone.bin") : image("bad.bin", bad);
+    if (kind == 3) {
+      path = QDir(app->workDir).filePath("fifo.bin");
+      QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    }
     app->dialogs.push(path);
-    run(&kvapp::MainWindow::fwInfo);
+    window->fwInfo();
+    if (!window->runner()->waitForIdle(10000)) {
+      // Opening a FIFO for reading waits for a writer: be one, so the window can close.
+      const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+      window->runner()->waitForIdle();
+      ::close(writer);
+      QFAIL("the command blocked on the file");
+    }
     QCOMPARE(app->messages.texts(), QStringList{message});
     QCOMPARE(app->messages.messages()[0].icon, MessageIcon::Warning);
     if (kind == 2) QVERIFY(app->messages.messages()[0].detail.contains("gone.bin"));
+    if (kind == 3) QVERIFY(app->messages.messages()[0].detail.contains("is a FIFO, not a regular file"));
     QCOMPARE(window->statusText(), status);
     QCOMPARE(headings(), after);
     QCOMPARE(window->windowTitle().endsWith(" - good.bin"), kind != 1);

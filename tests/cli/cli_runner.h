@@ -33,9 +33,12 @@ inline std::string ShellQuote(const std::string& s) {
 }
 
 // Runs kestrova-cli with `args` (each quoted), stderr captured into a file.
-inline CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+// With `timeoutSeconds`, a run that takes longer is killed (status -1).
+inline CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                     int timeoutSeconds = 0) {
   const auto errFile = scratch / "cli-stderr.txt";
-  std::string cmd = ShellQuote(KV_CLI_PATH);
+  std::string cmd = timeoutSeconds > 0 ? "timeout -s KILL " + std::to_string(timeoutSeconds) + " " : std::string();
+  cmd += ShellQuote(KV_CLI_PATH);
   for (const auto& a : args) cmd.append(" ").append(ShellQuote(a));
   cmd.append(" 2>").append(ShellQuote(errFile.string())).append(" </dev/null");
   CliRun run;
@@ -46,6 +49,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::filesystem
   while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
   int raw = pclose(pipe);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (timeoutSeconds > 0 && run.status == 128 + 9) run.status = -1;  // killed by timeout
   FILE* e = fopen(errFile.c_str(), "rb");
   if (e) {
     while ((n = fread(buf.data(), 1, buf.size(), e)) > 0) run.err.append(buf.data(), n);

@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <future>
+
 #include "core/common/error.h"
 #include "support/image_builder.h"
 
@@ -78,6 +88,204 @@ TEST_F(FileIoTest, FindModFileLooksBesideTheEntryIgnoringCase) {
   WriteFile(dir / "bitmaps.mod", std::string("m"));
   EXPECT_EQ(kv::FindModFile(dir, "Bitmaps.bin"), "bitmaps.mod");
   EXPECT_EQ(kv::FindModFile(dir, "other\\a.bin"), "other\\a.bin") << "only the entry's own subfolder counts";
+}
+
+// What stands at a path, without following a symbolic link.
+char KindAt(const kv::fs::path& p) {
+  struct stat st {};
+  if (lstat(p.c_str(), &st) != 0) return '-';
+  if (S_ISFIFO(st.st_mode)) return 'p';
+  if (S_ISCHR(st.st_mode)) return 'c';
+  if (S_ISDIR(st.st_mode)) return 'd';
+  if (S_ISLNK(st.st_mode)) return 'l';
+  return S_ISREG(st.st_mode) ? 'f' : '?';
+}
+
+// Something that is not a regular file: a FIFO, a folder, or (when the test
+// runs as root) a character device like /dev/null.
+struct SpecialCase {
+  const char* what;
+  char kind;
+  friend std::ostream& operator<<(std::ostream& os, const SpecialCase& c) { return os << c.what; }
+};
+
+class SpecialFileTest : public FileIoTest, public ::testing::WithParamInterface<SpecialCase> {
+ protected:
+  // Makes the special file at `p`; false when this system or user cannot.
+  bool Make(const kv::fs::path& p) {
+    switch (GetParam().kind) {
+      case 'p': return mkfifo(p.c_str(), 0644) == 0;
+      case 'd': return mkdir(p.c_str(), 0755) == 0;
+      case 'c': return geteuid() == 0 && mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    }
+    return false;
+  }
+};
+
+// Opening a FIFO for reading waits for a writer: an input that is not a
+// regular file is refused before it is opened, so the call returns at once.
+TEST_P(SpecialFileTest, IsRefusedAsInputBeforeItIsOpened) {
+  const auto path = dir / "input";
+  if (!Make(path)) GTEST_SKIP() << "cannot make " << GetParam().what << " here";
+  auto reading = std::async(std::launch::async, [&] {
+    return kvtest::ErrorOf([&] { kv::InputFile in(path); });
+  });
+  if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    const int writer = open(path.c_str(), O_WRONLY);  // lets the blocked open return
+    reading.wait();
+    close(writer);
+    FAIL() << "opening " << GetParam().what << " for reading blocked";
+  }
+  const std::optional<kv::Error> e = reading.get();
+  ASSERT_TRUE(e) << "not refused";
+  EXPECT_EQ(e->kind(), kv::ErrorKind::FileAccess);
+  EXPECT_NE(e->detail().find("not a regular file"), std::string::npos) << e->detail();
+  EXPECT_NE(e->detail().find(path.string()), std::string::npos) << e->detail();
+}
+
+// A device node or FIFO in place of an output is never replaced by a
+// regular file: refused, naming it, before anything is written.
+TEST_P(SpecialFileTest, IsNeverReplacedByAnOutput) {
+  const auto target = dir / "target";
+  if (!Make(target)) GTEST_SKIP() << "cannot make " << GetParam().what << " here";
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::OutputFile out(target); }, kv::ErrorKind::FileAccess, kv::kFileError,
+                              target.string() + "\" is "));
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::WriteFileAtomically(target, std::vector<uint8_t>{1}); }, kv::kFileError,
+                              "not a regular file; it is not replaced"));
+  EXPECT_EQ(KindAt(target), GetParam().kind);
+  EXPECT_EQ(EntriesIn(dir), 1u) << "no temporary file left";
+
+  // Put there while the output was being written: refused at the rename.
+  const auto late = dir / "late";
+  {
+    kv::OutputFile out(late);
+    out.write("data", 4);
+    ASSERT_TRUE(Make(late));
+    EXPECT_THROW(out.commit(), kv::Error);
+  }
+  EXPECT_EQ(KindAt(late), GetParam().kind);
+  EXPECT_EQ(EntriesIn(dir), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest,
+                         ::testing::Values(SpecialCase{"a FIFO", 'p'}, SpecialCase{"a folder", 'd'},
+                                           SpecialCase{"a character device", 'c'}));
+
+mode_t ModeOf(const kv::fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A settings file kept private, or an output shared with a group, keeps its
+// mode (and group) when it is rewritten.
+TEST_F(FileIoTest, ReplacedFileKeepsItsModeAndGroup) {
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
+    const auto target = dir / "kept.ini";
+    WriteFile(target, std::string("old"));
+    ASSERT_EQ(chmod(target.c_str(), mode), 0);
+    kv::WriteFileAtomically(target, std::vector<uint8_t>{'n', 'e', 'w'});
+    EXPECT_EQ(ModeOf(target), mode) << std::oct << mode;
+    EXPECT_EQ(ReadText(target), "new");
+  }
+  if (geteuid() == 0) {
+    const auto target = dir / "group.bin";
+    WriteFile(target, std::string("old"));
+    ASSERT_EQ(chown(target.c_str(), 4321, 8765), 0);
+    kv::WriteFileAtomically(target, std::vector<uint8_t>{1});
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+  }
+  // A new file takes the usual mode.
+  const mode_t mask = umask(022);
+  umask(mask);
+  kv::WriteFileAtomically(dir / "fresh.bin", std::vector<uint8_t>{1});
+  EXPECT_EQ(ModeOf(dir / "fresh.bin"), 0666 & ~mask);
+}
+
+// Runs `child` in a forked process and returns its wait status.
+template <typename F>
+int InChild(F&& child) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    child();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+std::vector<std::string> Names(const kv::fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : kv::fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A run killed while it writes leaves no temporary file: where the file
+// system has unnamed files (this one does), not even SIGKILL leaves one.
+TEST_F(FileIoTest, KilledWriterLeavesNothingBehind) {
+  WriteFile(dir / "FW.mod", std::string("old"));
+  const int status = InChild([&] {
+    kv::OutputFile out(dir / "FW.mod");
+    out.fill(1 << 20, 0xAB);
+    raise(SIGKILL);
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"FW.mod"}));
+  EXPECT_EQ(ReadText(dir / "FW.mod"), "old");
+}
+
+class NamedTemporariesTest : public FileIoTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    FileIoTest::SetUp();
+    kv::detail::AllowUnnamedTemporaries(false);
+  }
+  void TearDown() override {
+    kv::detail::AllowUnnamedTemporaries(true);
+    FileIoTest::TearDown();
+  }
+};
+
+// Where every temporary file has a name, SIGINT, SIGTERM and SIGHUP remove
+// it before the process ends as the signal says.
+TEST_P(NamedTemporariesTest, SignalRemovesTheTemporaryFile) {
+  const int sig = GetParam();
+  const int status = InChild([&] {
+    kv::OutputFile out(dir / "Rom.mod");
+    out.fill(1 << 20, 0xFF);
+    if (Names(dir).size() != 1) _exit(3);  // the temporary file is there, named
+    raise(sig);
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+  EXPECT_TRUE(Names(dir).empty()) << Names(dir).front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, NamedTemporariesTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A temporary file carries the process id; the next output beside it
+// removes the one whose process is gone and keeps one of a running process.
+TEST_F(NamedTemporariesTest, StaleTemporaryOfADeadProcessIsRemoved) {
+  const auto sub = dir / "Sections";
+  kv::CreateFolders(sub);
+  const int status = InChild([&] {
+    auto* out = new kv::OutputFile(sub / "Pri.bin");  // never destroyed: as if killed
+    out->write("half", 4);
+    _exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::vector<std::string> left = Names(sub);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("Pri.bin.tmp-", 0), 0u) << left[0];
+  WriteFile(sub / "Hdr.bin.tmp-1-abc123", std::string("init runs"));  // pid 1 always runs
+  WriteFile(sub / "notes.tmp-x", std::string("not ours"));
+
+  kv::WriteFileAtomically(sub / "Hdr.bin", std::vector<uint8_t>{1});
+  EXPECT_EQ(Names(sub), (std::vector<std::string>{"Hdr.bin", "Hdr.bin.tmp-1-abc123", "notes.tmp-x"}));
 }
 
 struct JoinCase {
