@@ -23,12 +23,14 @@ std::vector<std::filesystem::path> ExtractSections(InputFile& image, const THead
     }
   }
 
+  // Every file is written in full before any of them replaces what the
+  // folder held, so the folder never holds a mix of two images.
+  OutputSet set;
   std::vector<std::filesystem::path> written;
   auto copy = [&](const std::filesystem::path& target, uint64_t offset, uint64_t length) {
     progress.throwIfCancelled();
-    OutputFile out(target);
+    OutputFile& out = set.add(target);
     out.copyFrom(image, offset, length, &progress);
-    out.commit();
     written.push_back(out.target());
   };
   copy(folder / "Hdr.bin", 0, HeaderLength(header, type));
@@ -45,6 +47,8 @@ std::vector<std::filesystem::path> ExtractSections(InputFile& image, const THead
     done = sizeTable ? done + 1 : shape.walkPosition(s.slot + 1);
     progress.setValue(done);
   }
+  progress.throwIfCancelled();
+  set.commit();
   progress.setValue(steps);
   return written;
 }

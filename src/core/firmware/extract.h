@@ -13,11 +13,12 @@ class IniFile;
 struct FirmwareInfo;
 
 // Writes Hdr.bin and one "<name>.bin" per present section into `folder`
-// (which must exist), each through a temporary file renamed into place.
-// Refuses, before writing anything, an image with a section in a slot that
-// has no name: such a section could not be compiled back. A cancel stops
-// between files and chunks; files completed before stay. Returns the files
-// written, Hdr.bin first.
+// (which must exist), each through a temporary file; the files are renamed
+// into place together once all of them are complete, so a failure, a cancel
+// or a kill leaves the folder as it was. Refuses, before writing anything, an
+// image with a section in a slot that has no name: such a section could not
+// be compiled back. A cancel stops between files and chunks. Returns the
+// files written, Hdr.bin first.
 std::vector<std::filesystem::path> ExtractSections(InputFile& image, const THeaderFW& header,
                                                    const std::filesystem::path& folder, Progress& progress,
                                                    TFirmwareType type);

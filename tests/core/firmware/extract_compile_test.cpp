@@ -175,6 +175,33 @@ TEST_F(ExtractCompileTest, CancelledCompileLeavesTheOldImage) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "temporary file left behind";
 }
 
+// Extracting over another image's files either replaces all of them or,
+// stopped half-way, none: the folder never holds a mix that would compile.
+TEST_F(ExtractCompileTest, StoppedExtractLeavesTheOlderSetWhole) {
+  const std::map<size_t, Bytes> older = EightSections();
+  Extract(kvtest::Type7Image(16, older));
+  std::map<size_t, Bytes> newer;
+  for (size_t i = 0; i < 8; ++i) newer[i] = kvtest::Section(kvtest::Pattern(900 * i + 5, uint8_t(40 + i)));
+  const Bytes newerImage = kvtest::Type7Image(16, newer);
+  progress.values.clear();
+  progress.cancelAfter = 4;  // after four of the eight sections
+  EXPECT_TRUE(kvtest::Refuses([&] { Extract(newerImage); }, kv::ErrorKind::Cancelled, kv::kCancelledText));
+  EXPECT_EQ(progress.values.size(), 4u);
+  progress.cancelAfter = -1;
+  const char* names[] = {"Bst", "Bld", "Hal", "Pri", "X-5", "Rom", "Dsp", "X-8"};
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(ReadFile(Sections() / (std::string(names[i]) + ".bin")), older.at(i)) << names[i];
+  size_t files = 0;
+  for (const auto& entry : kv::fs::directory_iterator(Sections())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "temporary file left behind";
+    ++files;
+  }
+  EXPECT_EQ(files, 9u);
+  EXPECT_EQ(Compile(), kvtest::Type7Image(16, older));
+
+  Extract(newerImage);
+  EXPECT_EQ(Compile(), newerImage);
+}
+
 TEST_F(ExtractCompileTest, FailedCompileKeepsTheOldImage) {
   Extract(kvtest::Type7Image(16, {{0, kvtest::Section("b")}}));
   kvtest::WriteFile(dir / "FW.mod", std::string("previous image"));
