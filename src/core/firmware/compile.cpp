@@ -44,7 +44,12 @@ TableShape HeaderFile::shape() const {
 
 HeaderFile ReadHeaderFile(const std::filesystem::path& folder, const std::string& fileName) {
   const auto path = folder / PathFromUtf8(fileName);
-  auto bytes = ReadWholeFile(path, 64u << 20);
+  InputFile in(path);
+  if (in.size() > kMaxHeaderBytes) {
+    Refuse(fileName + ": " + HexOffset(in.size()) + " bytes is longer than the " + HexOffset(kMaxHeaderBytes) +
+           " bytes a header may hold");
+  }
+  const auto bytes = in.readRange(0, size_t(in.size()));
   HeaderFile hf;
   ByteReader r(bytes, fileName);
   // 244 bytes is the size-table header whatever it holds, except an evident

@@ -66,6 +66,11 @@ THeaderFW ReadHeaderFW(InputFile& image, TFirmwareType type) {
     Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0) is smaller than its address table of " +
            std::to_string(n) + " dwords");
   }
+  if (headerLength - 4 * uint64_t(n) > kMaxHeaderTail) {
+    Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0) leaves " +
+           HexOffset(headerLength - 4 * uint64_t(n)) + " bytes after the address table, more than the " +
+           HexOffset(kMaxHeaderTail) + " a header may carry");
+  }
   if (headerLength > image.size()) {
     Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0) lies past the end of the file (" +
            HexOffset(image.size()) + ")");

@@ -120,6 +120,9 @@ TEST_F(ExtractCompileTest, CompileRefusals) {
   kvtest::PutU32(header12, 4 * 42, 0x1000);
   kvtest::WriteFile(Sections() / "Hdr.bin", header12);
   EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::kFirmwareError, "size slot 3"));
+
+  kv::fs::resize_file(Sections() / "Hdr.bin", 0xC0000000);  // sparse
+  EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::kFirmwareError, "longer than the 0x01000104 bytes"));
   EXPECT_FALSE(kv::fs::exists(dir / "FW.mod")) << "a refused compile writes nothing";
 }
 

@@ -105,6 +105,30 @@ TEST_F(ReadHeaderTest, RefusesLyingHeaders) {
   EXPECT_TRUE(Refused(midLong, "40 dwords"));
 }
 
+// Dword 0 is the header length; a header far longer than a table needs is
+// refused before it is read (a sparse file of that size costs no disk).
+TEST_F(ReadHeaderTest, HeaderLongerThanTableAndTailIsRefusedBeforeItIsRead) {
+  const uint64_t table = 4 * 17;
+  struct Case {
+    uint64_t headerLength;
+    bool refused;
+  } cases[] = {{0xC0000000, true}, {table + kv::kMaxHeaderTail + 1, true}, {table + kv::kMaxHeaderTail, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headerLength);
+    Bytes head = kvtest::Type7Image(16, {{0, kvtest::Section("boot")}});
+    PutU32(head, 0, uint32_t(c.headerLength));
+    kvtest::WriteFile(dir / "fw.bin", head);
+    kv::fs::resize_file(dir / "fw.bin", c.headerLength + 4096);
+    kv::InputFile in(dir / "fw.bin");
+    if (c.refused) {
+      EXPECT_TRUE(kvtest::Refuses([&] { kv::ReadHeaderFW(in, TFirmwareType::AddressTable); }, kv::ErrorKind::Damaged,
+                                  kv::kFirmwareError, "more than the 0x01000000 a header may carry"));
+    } else {
+      EXPECT_EQ(kv::ReadHeaderFW(in, TFirmwareType::AddressTable).BytesSec.size(), kv::kMaxHeaderTail);
+    }
+  }
+}
+
 TEST(ListSectionSlots, RefusesSlotsOutsideTheFile) {
   kv::THeaderFW h;
   h.AdrSection.assign(17, 0);
