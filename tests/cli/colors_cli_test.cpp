@@ -40,6 +40,15 @@ TEST_F(ColorsCliTest, UploadWritesTheSevenPalettesIntoPalOfTheApplicationFolder)
   }
 }
 
+TEST_F(ColorsCliTest, UploadRefusesASymbolicLinkForPal) {
+  kvtest::fs::create_directories(dir / "elsewhere");
+  kvtest::fs::create_symlink(dir / "elsewhere", dir / "pal");
+  auto run = Run({"colors", "upload"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find((dir / "pal").string() + "\" is a symbolic link"), std::string::npos) << run.err;
+  EXPECT_TRUE(kvtest::fs::is_empty(dir / "elsewhere"));
+}
+
 TEST_F(ColorsCliTest, ShowingTheIndicesWritesNothing) {
   auto run = Run({"colors", "indices"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -581,7 +581,8 @@ OutputFolder::OutputFolder(const fs::path& folder, std::string message) : messag
 
 fs::path OutputFolder::check(const fs::path& relative, const std::string& shown) const {
   auto refuse = [&](const std::string& why) -> fs::path {
-    throw Error(message_, "\"" + shown + "\" is not written: " + why);
+    const std::string name = shown.size() > 60 ? shown.substr(0, 40) + "..." : shown;
+    throw Error(message_, "\"" + name + "\" is not written: " + why);
   };
   if (relative.empty() || relative.is_absolute() || relative.has_root_name()) {
     return refuse("it does not name a file below \"" + PathToUtf8(root_) + "\"");

@@ -76,13 +76,11 @@ const std::array<CarriedPalette, kCarriedPaletteCount>& CarriedPalettes() {
 }
 
 std::vector<std::filesystem::path> UploadPalettes(const std::filesystem::path& folder) {
-  const auto target = folder / "pal";
-  CreateFolders(target);
+  const OutputFolder app(folder);
   std::vector<std::filesystem::path> written;
-  for (const CarriedPalette& p : CarriedPalettes()) {
-    written.push_back(target / std::string(p.fileName));
-    ExportPalette(written.back(), p.colours);
-  }
+  for (const CarriedPalette& p : CarriedPalettes()) written.push_back(app.below(std::filesystem::path("pal") / p.fileName));
+  app.createFoldersFor(written.front());
+  for (size_t i = 0; i < written.size(); ++i) ExportPalette(written[i], CarriedPalettes()[i].colours);
   return written;
 }
 

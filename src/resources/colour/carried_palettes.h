@@ -23,8 +23,9 @@ const std::array<CarriedPalette, kCarriedPaletteCount>& CarriedPalettes();
 
 // Writes every carried palette as a palette file (PaletteText) into the
 // folder "pal" of `folder`, creating it when missing and replacing files of
-// the same names. Returns the paths written. Throws Error when the folder or
-// a file cannot be written; files written before stay.
+// the same names. Returns the paths written. Refuses, before writing, a
+// symbolic link for "pal" or one of the files (OutputFolder). Throws Error
+// when the folder or a file cannot be written; files written before stay.
 std::vector<std::filesystem::path> UploadPalettes(const std::filesystem::path& folder);
 
 }  // namespace kv

@@ -31,7 +31,7 @@ struct UnpackPlan {
 
 // `taken` collects the targets of every plan made so far, so that entries of
 // different ROM files cannot overwrite each other either.
-UnpackPlan PlanUnpack(const fs::path& romFile, const fs::path& romFolder, int variant, const RomEntryList& list,
+UnpackPlan PlanUnpack(const fs::path& romFile, const OutputFolder& romFolder, int variant, const RomEntryList& list,
                       std::set<fs::path>& taken) {
   UnpackPlan plan;
   plan.in = std::make_unique<InputFile>(romFile);
@@ -50,7 +50,7 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const fs::path& romFolder, int va
     const std::string what = file + ": ROM entry " + std::to_string(e.Num) + " \"" + e.Name + "\"";
     fs::path target;
     try {
-      target = SafeJoin(romFolder, e.Name, message);
+      target = romFolder.join(e.Name);
     } catch (const Error& refused) {
       throw Error(message, what + ": " + refused.detail());
     }
@@ -76,11 +76,12 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const fs::path& romFolder, int va
   return plan;
 }
 
-int WritePlan(UnpackPlan& plan, IniFile& ini, Progress& progress, int64_t progressBase) {
+int WritePlan(const OutputFolder& romFolder, UnpackPlan& plan, IniFile& ini, Progress& progress,
+              int64_t progressBase) {
   int written = 0;
   for (const auto& item : plan.items) {
     progress.throwIfCancelled();
-    CreateFolders(item.target.parent_path());
+    romFolder.createFoldersFor(item.target);
     OutputFile out(item.target);
     out.copyFrom(*plan.in, item.start, item.length, &progress);
     out.commit();
@@ -95,23 +96,24 @@ int WritePlan(UnpackPlan& plan, IniFile& ini, Progress& progress, int64_t progre
 int UnpackRom(const fs::path& romFile, const fs::path& romFolder, int variant, const RomEntryList& list,
               IniFile& ini, Progress& progress, int64_t progressBase) {
   std::set<fs::path> taken;
-  UnpackPlan plan = PlanUnpack(romFile, romFolder, variant, list, taken);
-  return WritePlan(plan, ini, progress, progressBase);
+  const OutputFolder folder(romFolder);
+  UnpackPlan plan = PlanUnpack(romFile, folder, variant, list, taken);
+  return WritePlan(folder, plan, ini, progress, progressBase);
 }
 
 std::string RomUnpackResult::statusText() const { return fmt::format("{} unpacked file(s)", files); }
 
 RomUnpackResult UnpackRomFiles(const RomSet& set, const fs::path& romFolder, IniFile& ini, Progress& progress) {
-  CreateFolders(romFolder);
+  const OutputFolder folder(romFolder);
   std::set<fs::path> taken;
   std::vector<UnpackPlan> plans;
   for (int v = 0; v < kRomVariantCount; ++v) {
-    if (!set.files[size_t(v)].empty()) plans.push_back(PlanUnpack(set.files[size_t(v)], romFolder, v, set.entries, taken));
+    if (!set.files[size_t(v)].empty()) plans.push_back(PlanUnpack(set.files[size_t(v)], folder, v, set.entries, taken));
   }
   const int selected = CountSelected(set.entries);
   progress.setMaximum(selected);
   int64_t done = 0;
-  for (UnpackPlan& plan : plans) done += WritePlan(plan, ini, progress, done);
+  for (UnpackPlan& plan : plans) done += WritePlan(folder, plan, ini, progress, done);
   return {selected};
 }
 

@@ -11,7 +11,7 @@
 namespace kv {
 
 // Writes the Selected entries of `variant` from `romFile` into `romFolder`
-// (which must exist): each under its shown name, backslashes as folder
+// (created when missing): each under its shown name, backslashes as folder
 // levels, missing folders created, an empty entry as an empty file. Then
 // records the ROM file's header fields under the variant's settings section
 // ("ROM", "ROM1", "ROM2"), also when no entry is selected.
@@ -19,8 +19,10 @@ namespace kv {
 // Every selected entry is checked before the first file is written, and the
 // whole call refused with RomErrorText(file name) when one fails: a name that
 // would lead outside the Rom folder (absolute, drive letter, "..", empty
-// component), data past the end of the file, or two entries that would land on
-// the same file or on each other's folder.
+// component, a symbolic link already in the Rom folder on its way), a name
+// component longer than 255 bytes or a path longer than the system takes
+// (OutputFolder), data past the end of the file, or two entries that would
+// land on the same file or on each other's folder.
 //
 // The progress value runs from `progressBase` + 1, one step per file.
 // Returns the number of files written.

@@ -120,6 +120,57 @@ INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
                          ::testing::Values("../evil", "res/../../evil", "/tmp/evil", "\\evil", "C:evil", "c:/evil",
                                            "res//evil", "./evil", ""));
 
+// A symbolic link already inside the Rom folder would carry a write outside
+// it: refused, naming the link, before any entry is written.
+TEST_F(RomUnpackTest, SymbolicLinksBelowTheRomFolderAreRefused) {
+  struct Case {
+    const char* link;    // below the Rom folder
+    const char* entry;   // the entry that would pass through it
+  } cases[] = {{"sub", "sub/a.bin"}, {"deep/sub", "deep/sub/x/a.bin"}, {"victim.bin", "victim.bin"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const auto elsewhere = dir / "elsewhere";
+    kvtest::fs::remove_all(rom);
+    kvtest::fs::remove_all(elsewhere);
+    kvtest::fs::create_directories(elsewhere);
+    kvtest::fs::create_directories((rom / c.link).parent_path());
+    kvtest::fs::create_symlink(elsewhere, rom / c.link);
+    kvtest::WriteFile(sections / "Rom.bin", RomImage({{"good.bin", Text("good")}, {c.entry, Text("evil")}}));
+    EXPECT_TRUE(kvtest::Refuses([&] { Unpack(List()); }, "File \"Rom.bin\" ERROR !",
+                                (rom / c.link).string() + "\" is a symbolic link"));
+    EXPECT_TRUE(kvtest::fs::is_empty(elsewhere));
+    EXPECT_TRUE(FilesBelow(rom).empty());
+  }
+
+  // The Rom folder itself may be a link: the user chose it, and it is
+  // followed once.
+  kvtest::fs::remove_all(rom);
+  kvtest::fs::create_directories(dir / "real");
+  kvtest::fs::create_symlink(dir / "real", rom);
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"res/a.bin", Text("a")}}));
+  EXPECT_EQ(Unpack(List()), 1);
+  EXPECT_EQ(ReadFile(dir / "real" / "res" / "a.bin"), Text("a"));
+}
+
+// Repeated names get "#" marks; a thousand of one name would need a file
+// name far beyond the 255 bytes a file system takes. Checked with the rest
+// before anything is written, so the unpack is all or nothing.
+TEST_F(RomUnpackTest, NamesLongerThanAFileSystemTakesAreRefusedBeforeWriting) {
+  std::vector<kvtest::RomFile> same(1000, {"res/same.bin", Text("x")});
+  kvtest::WriteFile(sections / "Rom.bin", RomImage(same));
+  EXPECT_TRUE(kvtest::Refuses([&] { Unpack(List()); }, "File \"Rom.bin\" ERROR !",
+                              "ROM entry 254 \"###"));
+  EXPECT_TRUE(kvtest::ErrorOf([&] { Unpack(List()); })->detail().find("more than the 255") != std::string::npos);
+  EXPECT_TRUE(FilesBelow(rom).empty());
+
+  // A path that passes what the system takes as a whole, through a deep Rom folder.
+  rom = dir;
+  for (int i = 0; i < 40; ++i) rom /= std::string(100, char('a' + i % 26));
+  kvtest::WriteFile(sections / "Rom.bin", RomImage({{"ok.bin", Text("1")}, {std::string(110, 'n'), Text("2")}}));
+  EXPECT_TRUE(kvtest::Refuses([&] { Unpack(List()); }, "File \"Rom.bin\" ERROR !", "its path is"));
+  EXPECT_FALSE(kvtest::fs::exists(rom / "ok.bin"));
+}
+
 TEST_F(RomUnpackTest, EntriesThatWouldOverlapAreRefused) {
   // "x" as a file and "x/y" below a folder "x" cannot both exist.
   kvtest::WriteFile(sections / "Rom.bin", RomImage({{"x/y", Text("1")}, {"x", Text("2")}}));
