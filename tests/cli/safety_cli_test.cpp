@@ -7,6 +7,9 @@
 #include <ostream>
 
 #include "cli/cli_runner.h"
+#include "core/common/file_io.h"
+#include "core/common/gzip.h"
+#include "core/common/ini_file.h"
 #include "support/image_builder.h"
 
 namespace {
@@ -94,6 +97,32 @@ TEST_F(SafetyCliTest, OutputsNeverReplaceAFifoOrAFolder) {
   EXPECT_TRUE(IsFifo(fifo));
   EXPECT_TRUE(kvtest::fs::is_directory(dir / "folder"));
   EXPECT_TRUE(kvtest::fs::is_empty(dir / "folder"));
+}
+
+// Sixteen runs at once, each recording one decompressed file in the same
+// settings file: every record is kept.
+TEST_F(SafetyCliTest, ConcurrentRunsKeepEverySettingsRecord) {
+  const int runs = 16;
+  std::string script;
+  for (int i = 0; i < runs; ++i) {
+    const std::string n = std::to_string(i);
+    kvtest::WriteFile(dir / "plain" / ("payload" + n + ".bin"), kvtest::Pattern(2000 + size_t(i)));
+    Bytes member;
+    kv::InputFile in(dir / "plain" / ("payload" + n + ".bin"));
+    kv::GzipFile(in, "payload" + n + ".bin", 0, 3, 6, kv::NoProgress(),
+                 [&](std::span<const uint8_t> c) { member.insert(member.end(), c.begin(), c.end()); });
+    const auto section = dir / ("s" + n) / "Dsp.bin";
+    kvtest::WriteFile(section, kvtest::Section(member));
+    script += kvtest::ShellQuote(KV_CLI_PATH) + " --ini " + kvtest::ShellQuote((dir / "kv.ini").string()) +
+              " decompress " + kvtest::ShellQuote(section.string()) + " >/dev/null 2>&1 &\n";
+  }
+  ASSERT_EQ(std::system(("sh -c " + kvtest::ShellQuote(script + "wait")).c_str()), 0);
+  const kv::IniFile ini(dir / "kv.ini");
+  const kv::IniDocument doc = ini.load();
+  for (int i = 0; i < runs; ++i) {
+    const std::string name = "payload" + std::to_string(i) + ".bin";
+    EXPECT_EQ(doc.get(name, "SectionName", ""), "Dsp.bin") << name << " lost";
+  }
 }
 
 }  // namespace

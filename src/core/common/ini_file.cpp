@@ -4,12 +4,81 @@
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
+#include <cerrno>
 #include <charconv>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 
 namespace kv {
+
+namespace {
+
+// An exclusive advisory lock on "<settings file>.lock" for as long as it
+// lives: every read-modify-write of the settings file holds it, so that two
+// programs (or two threads) writing at once cannot lose each other's keys.
+// The lock file stays; removing it would let a waiting writer lock a file
+// that no longer has the name.
+class SettingsLock {
+ public:
+  explicit SettingsLock(const std::filesystem::path& ini) {
+    std::filesystem::path lock = ini;
+    lock += ".lock";
+#ifdef _WIN32
+    handle_ = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) throw FileError("Cannot lock", PathToUtf8(ini), int(GetLastError()));
+    OVERLAPPED whole{};
+    if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+      const int e = int(GetLastError());
+      CloseHandle(handle_);
+      throw FileError("Cannot lock", PathToUtf8(ini), e);
+    }
+#else
+    do fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) throw FileError("Cannot lock", PathToUtf8(ini), errno);
+    // flock, not fcntl: its lock belongs to this open file, so two threads
+    // of one program exclude each other as two programs do.
+    int r;
+    do r = ::flock(fd_, LOCK_EX);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      const int e = errno;
+      ::close(fd_);
+      throw FileError("Cannot lock", PathToUtf8(ini), e);
+    }
+#endif
+  }
+  ~SettingsLock() {
+#ifdef _WIN32
+    OVERLAPPED whole{};
+    UnlockFileEx(handle_, 0, 1, 0, &whole);
+    CloseHandle(handle_);
+#else
+    ::close(fd_);  // releases the lock
+#endif
+  }
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace
 
 struct IniDocument::Impl {
   CSimpleIniA ini{/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false};
@@ -93,6 +162,7 @@ IniDocument IniFile::load() const {
 }
 
 void IniFile::edit(const std::function<void(IniDocument&)>& change) {
+  const SettingsLock lock(path_);
   IniDocument doc = load();
   change(doc);
   std::string text = doc.text();

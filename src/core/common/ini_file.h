@@ -13,7 +13,9 @@ class IniDocument;
 
 // The settings file. Every access opens the file, reads or writes and
 // releases it; nothing is cached. Section and key names are compared without
-// regard to case. Writes go through a temporary file and a rename.
+// regard to case. Writes go through a temporary file and a rename; each
+// read-modify-write holds an exclusive lock on "<file>.lock" beside it, so
+// programs writing at once keep every key each of them wrote.
 class IniFile {
  public:
   explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -31,7 +33,7 @@ class IniFile {
   void writeSection(const std::string& section, const std::vector<std::pair<std::string, std::string>>& keys);
   void eraseSection(const std::string& section);
 
-  // Loads the file once, lets `change` edit it, and saves it once.
+  // Loads the file once, lets `change` edit it, and saves it once, all under the lock.
   void edit(const std::function<void(IniDocument&)>& change);
   // Loads the file once for several reads.
   IniDocument load() const;
