@@ -9,6 +9,7 @@
 #include "core/common/hex.h"
 #include "core/common/section_file.h"
 #include "core/common/section_meta.h"
+#include "core/firmware/layout.h"
 
 namespace kv {
 
@@ -58,7 +59,12 @@ std::string GunzipToFolder(const fs::path& sectionFile, const fs::path& folder, 
   const GzipMemberHeader member = ReadGzipMemberHeader(in, TSectionHeader::kSize);
   const std::string sectionName = in.name();
   std::string name = member.name ? PlainFileName(*member.name) : std::string();
-  if (name.empty() || name == sectionName) name = PathToUtf8(sectionFile.stem()) + ".payload";
+  // A stored name that would replace the section file itself, Hdr.bin, the
+  // settings file or another section's file (which the next compile takes)
+  // is not used.
+  if (name.empty() || name == sectionName || IsSectionsFolderFile(name)) {
+    name = PathToUtf8(sectionFile.stem()) + ".payload";
+  }
   OutputFile out(folder / PathFromUtf8(name));
   // The payload's end, as the section header states it, holds the member's ISIZE.
   const TSectionHeader header = TSectionHeader::parse(in.readRange(0, TSectionHeader::kSize));
@@ -141,7 +147,7 @@ CompressResult CompressToSection(const fs::path& file, IniFile& ini, Progress& p
 
   InputFile in(file);
   SectionFileWriter out(target);
-  GzipFile(in, fileName, LoadU32(gz.data() + 4), gz[9], 9, progress,
+  GzipFile(in, fileName, LoadU32(gz.data() + 4), gz[9], kPayloadGzipLevel, progress,
            [&](std::span<const uint8_t> chunk) { out.write(chunk); });
   out.commit(header);
   if (recorded) EraseGzipMeta(ini, fileName);

@@ -33,10 +33,12 @@ bool IsGzipSection(const std::filesystem::path& sectionFile, GzipHead& head);
 // Decompresses the payload of a gzip section file into `folder` under the
 // member's stored file name, reduced to a plain file name (folder parts,
 // drive letters and "." or ".." are never followed). A member without a
-// usable name, or one naming the section file itself, is written as the
-// section file's stem + ".payload". Returns the name written. A member that
-// inflates past its ISIZE or past `maxOutput` is refused (GunzipMember) and
-// leaves no file.
+// usable name, or one naming the section file itself or, letter case aside,
+// a file of the sections folder (Hdr.bin, FW.mod, kv.ini, NAME.bin or
+// NAME.mod of any section name: IsSectionsFolderFile) is written as the
+// section file's stem + ".payload". Returns the name written. A damaged
+// member, or one that inflates past `maxOutput`, is refused (GunzipMember)
+// and leaves no file.
 std::string GunzipToFolder(const std::filesystem::path& sectionFile, const std::filesystem::path& folder,
                            const Progress& progress, uint64_t maxOutput = kMaxGunzipOutput);
 
@@ -79,7 +81,7 @@ struct CompressResult {
   std::string statusText() const;  // File "NAME" compressed
 };
 
-// "Compress": deflates `file` at level 9 into one gzip member named after
+// "Compress": deflates `file` (kPayloadGzipLevel) into one gzip member named after
 // the file, restores the recorded MTIME and OS, builds the section header
 // from the record (Crc32 and Length of the gzip data) and writes the section
 // file named by PackedFileName beside `file`. The record is erased only

@@ -34,20 +34,34 @@ inline constexpr uint64_t kMaxGunzipOutput = uint64_t(1) << 30;
 
 // Inflates the gzip member at `offset` of `in` into `out`; data after the
 // member's end is ignored. `dataEnd` is where the gzip data is said to end
-// (a section header's Length; the file's end when 0): its last four bytes
-// are the member's ISIZE. Refuses with Error(kGzipError) a damaged or
-// truncated stream, and stops before writing past the size that ISIZE
-// states or past `maxOutput`, so a small member that claims little and
-// inflates to much writes at most that much. A member whose ISIZE already
-// exceeds `maxOutput` is refused before anything is written. Asks
+// (a section header's Length; the file's end when 0): when its last four
+// bytes are the member's ISIZE, the member inflates in one call into a
+// buffer of that size. Otherwise (fill after the member, or a damaged or
+// lying member) zlib first finds the member's end and checks its CRC and
+// ISIZE without writing anything, and only a member that passes is written.
+// Refuses with Error(kGzipError) a damaged or truncated stream, a CRC or
+// ISIZE that does not match, and a member that inflates past `maxOutput`;
+// nothing past the member's true size is ever written or allocated. Asks
 // `progress` between chunks whether to stop.
 void GunzipMember(InputFile& in, uint64_t offset, OutputFile& out, const Progress& progress,
                   uint64_t maxOutput = kMaxGunzipOutput, uint64_t dataEnd = 0);
 
-// Deflates all of `in` at `level` into one gzip member storing `storedName`,
-// `mtime` and `os` in its header, and hands every byte of the member to
-// `sink` (a callable taking std::span<const uint8_t>) as it is produced.
-// Asks `progress` between chunks of input whether to stop.
+// The same checks without any output: whether the member inflates whole,
+// within `maxOutput`, to its own CRC and ISIZE. Refuses as GunzipMember does.
+void CheckGzipMember(InputFile& in, uint64_t offset, const Progress& progress,
+                     uint64_t maxOutput = kMaxGunzipOutput, uint64_t dataEnd = 0);
+
+// The compression level of payloads that "Compress" writes: libdeflate's
+// level 8 is several times faster than gzip -9 and packs machine code at
+// least as tightly.
+inline constexpr int kPayloadGzipLevel = 8;
+
+// Deflates all of `in` at libdeflate's `level` (0 to 12) into one gzip
+// member whose header stores `storedName` (FLG = FNAME), `mtime`, XFL 2 for
+// level 8 and above (4 below 2, else 0) and `os`, and hands every byte of
+// the member to `sink` (a callable taking std::span<const uint8_t>). The
+// file is read whole, so one larger than kMaxGunzipOutput is refused before
+// it is read. Asks `progress` between chunks of input whether to stop.
 template <typename Sink>
 void GzipFile(InputFile& in, const std::string& storedName, uint32_t mtime, uint8_t os, int level,
               const Progress& progress, Sink&& sink);

@@ -52,6 +52,34 @@ inline constexpr std::array<std::string_view, 32> SectionNamesLong = {
 
 inline constexpr std::array<std::string_view, 3> SectionNamesSize = {"Sec1", "Rom1", "Rom2"};
 
+// Whether `name` is, letter case aside, one of the files a sections folder
+// holds besides payloads: Hdr.bin, FW.mod, kv.ini (and its lock), or NAME.bin
+// or NAME.mod for a section name of either layout.
+inline bool IsSectionsFolderFile(std::string_view name) {
+  auto same = [&](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+      if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+  };
+  for (std::string_view fixed : {"Hdr.bin", "FW.mod", "kv.ini", "kv.ini.lock"}) {
+    if (same(name, fixed)) return true;
+  }
+  if (name.size() < 5) return false;
+  const std::string_view stem = name.substr(0, name.size() - 4);
+  const std::string_view ext = name.substr(name.size() - 4);
+  if (!same(ext, ".bin") && !same(ext, ".mod")) return false;
+  auto listed = [&](const auto& table) {
+    for (std::string_view section : table) {
+      if (!section.empty() && same(stem, section)) return true;
+    }
+    return false;
+  };
+  return listed(SectionNamesShort) || listed(SectionNamesLong) || listed(SectionNamesSize);
+}
+
 // Name of entry i of a table, or "" past its end.
 template <size_t N>
 std::string_view NameAt(const std::array<std::string_view, N>& table, size_t i) {

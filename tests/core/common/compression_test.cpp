@@ -122,7 +122,12 @@ TEST_F(CompressionTest, StoredNamesNeverLeaveTheFolder) {
                {"..", "Dsp.payload"},                {nullptr, "Dsp.payload"},  {"Dsp.bin", "Dsp.payload"},
                {"dir/", "Dsp.payload"},
                // The name also keys the record, which must read back under it.
-               {"  lead.bin ", "lead.bin"},          {"a]b.bin", "Dsp.payload"}};
+               {"  lead.bin ", "lead.bin"},          {"a]b.bin", "Dsp.payload"},
+               // Files of the sections folder that the next compile reads.
+               {"Hdr.bin", "Dsp.payload"},           {"hdr.BIN", "Dsp.payload"}, {"FW.mod", "Dsp.payload"},
+               {"KV.INI", "Dsp.payload"},            {"Pri.bin", "Dsp.payload"}, {"rom1.MOD", "Dsp.payload"},
+               {"x-5.bin", "Dsp.payload"},           {"dir/Sec.mod", "Dsp.payload"}, {"Ads.bin", "Dsp.payload"},
+               {"Pri.bin.orig", "Pri.bin.orig"},     {"Hdr.txt", "Hdr.txt"},     {"Rom3.bin", "Rom3.bin"}};
   for (const auto& c : cases) {
     kvtest::WriteFile(dir / "sec" / "Dsp.bin", kvtest::Section(GzipMember(Bytes{1, 2, 3}, c.stored)));
     EXPECT_EQ(Decompress(dir / "sec" / "Dsp.bin"), c.written) << (c.stored ? c.stored : "(none)");
@@ -183,8 +188,8 @@ TEST_F(CompressionTest, InflationStopsAtTheStatedSizeAndTheBound) {
     uint64_t bound;     // the most any payload may inflate to
     const char* detail;
   } cases[] = {
-      {"far beyond its ISIZE", 1000, kv::kMaxGunzipOutput, "inflates past the 1000 bytes that the member's ISIZE"},
-      {"ISIZE beyond the bound", 4 << 20, 1 << 20, "states 4194304 bytes (ISIZE), more than the 1048576"},
+      {"far beyond its ISIZE", 1000, kv::kMaxGunzipOutput, "incorrect length check"},
+      {"ISIZE beyond the bound", 4 << 20, 1 << 20, "inflates past the 1048576 bytes a payload may inflate to"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,6 +209,20 @@ TEST_F(CompressionTest, InflationStopsAtTheStatedSizeAndTheBound) {
   kvtest::WriteFile(dir / "sec" / "Dsp.bin", filled);
   EXPECT_EQ(kv::GunzipToFolder(dir / "sec" / "Dsp.bin", dir / "sec", none, 4 << 20), "big.bin");
   EXPECT_EQ(ReadFile(dir / "sec" / "big.bin"), zeros);
+}
+
+// A section whose Length counts fill after the member: the payload's last
+// four bytes are fill, not the member's ISIZE, and the member is still whole.
+TEST_F(CompressionTest, FillAfterTheMemberInsideThePayloadIsAllowed) {
+  const Bytes content = kvtest::Pattern(300000);
+  for (uint8_t fill : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x5A)}) {
+    SCOPED_TRACE(int(fill));
+    Bytes payload = GzipMember(content, "filled.bin");
+    payload.resize(payload.size() + 2048 - payload.size() % 2048 + 2048, fill);
+    kvtest::WriteFile(dir / "sec" / "Dsp.bin", kvtest::Section(payload));
+    EXPECT_EQ(Decompress(dir / "sec" / "Dsp.bin"), "filled.bin");
+    EXPECT_EQ(ReadFile(dir / "sec" / "filled.bin"), content);
+  }
 }
 
 TEST_F(CompressionTest, CancelledDecompressionAndCompressionLeaveNoFile) {
