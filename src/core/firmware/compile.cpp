@@ -104,6 +104,27 @@ CompileResult CompileFirmware(const std::filesystem::path& folder, const std::fi
                 "Hdr.bin lists no section for " + JoinNames(result.unlisted) + "; they may be left from another image.");
   }
 
+  // Where every file goes, from the sizes alone: an image that the table
+  // cannot describe (an offset or size past 4 GiB) is refused before a byte
+  // is copied.
+  std::vector<uint64_t> sizes(shape.slotCount(), 0);
+  {
+    uint64_t pos = HeaderLength(hf.header, hf.type);
+    for (size_t slot = 0; slot < shape.slotCount(); ++slot) {
+      if (files[slot].empty()) continue;
+      RequireRegularFile(files[slot]);
+      sizes[slot] = FileSize64(files[slot]);
+      const std::string what = PathToUtf8(files[slot].filename());
+      if (sizeTable) {
+        CheckedU32(sizes[slot], "The size of " + what);
+      } else {
+        CheckedU32(pos, "The start of " + what);
+        CheckedU32(pos + sizes[slot], "The end of " + what);
+        pos += sizes[slot] + PadLength(sizes[slot]);
+      }
+    }
+  }
+
   OutputFile out(output);
   {
     ByteWriter w;
@@ -121,6 +142,7 @@ CompileResult CompileFirmware(const std::filesystem::path& folder, const std::fi
     if (!files[slot].empty()) {
       InputFile in(files[slot]);
       const std::string what = in.name();
+      if (in.size() != sizes[slot]) Refuse(what + " changed its size while the image was being compiled");
       if (sizeTable) {
         table[slot] = CheckedU32(in.size(), "The size of " + what);
         out.copyFrom(in, 0, in.size(), &progress);

@@ -53,7 +53,9 @@ inline constexpr const char* kUnlistedSections = "Section files not listed in Hd
 // missing folder with "Specified path was not found !", and, unless
 // `options.includeUnlisted`, a folder holding a section file for a slot that
 // Hdr.bin does not list (left there by another image) with kUnlistedSections,
-// before anything is written. A cancel leaves no output.
+// and, from the file sizes alone, an image whose offsets or sizes would pass
+// 4 GiB with "File firmware ERROR !", before anything is written. A cancel
+// leaves no output.
 CompileResult CompileFirmware(const std::filesystem::path& sectionsFolder, const std::filesystem::path& output,
                               Progress& progress, const CompileOptions& options = {});
 

@@ -205,6 +205,32 @@ TEST_F(ExtractCompileTest, StoppedExtractLeavesTheOlderSetWhole) {
   EXPECT_EQ(Compile(), newerImage);
 }
 
+// A section file too large for the table is refused from its size, before
+// anything is copied (the progress would stop a copy at once).
+TEST_F(ExtractCompileTest, SectionsPast4GiBAreRefusedBeforeCopying) {
+  struct Case {
+    const char* what;
+    Bytes image;
+    const char* big;  // a sparse file of 4.1 GiB
+    const char* detail;
+  } cases[] = {
+      {"address table", kvtest::Type7Image(16, {{0, kvtest::Section("b")}, {3, kvtest::Section("p")}}), "Pri.bin",
+       "The end of Pri.bin does not fit in 32 bits"},
+      {"size table", kvtest::Type12Image({{0, kvtest::Section("s")}, {1, kvtest::Section(kvtest::Pattern(3000))}}), "Rom1.bin",
+       "The size of Rom1.bin does not fit in 32 bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kv::fs::remove_all(Sections());
+    Extract(c.image);
+    kv::fs::resize_file(Sections() / c.big, 0x106000000);
+    progress.cancelAfter = 0;
+    EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::ErrorKind::Damaged, kv::kFirmwareError, c.detail));
+    progress.cancelAfter = -1;
+    EXPECT_FALSE(kv::fs::exists(dir / "FW.mod"));
+  }
+}
+
 TEST_F(ExtractCompileTest, FailedCompileKeepsTheOldImage) {
   Extract(kvtest::Type7Image(16, {{0, kvtest::Section("b")}}));
   kvtest::WriteFile(dir / "FW.mod", std::string("previous image"));
