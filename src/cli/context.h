@@ -29,6 +29,9 @@ struct GlobalOptions {
 class Context {
  public:
   GlobalOptions options;
+  // The exit status of a command that completes but reports a failure on
+  // stdout (verify with problems); refusals throw instead.
+  int exitStatus = 0;
 
   kv::AppFolders folders() const;
   kv::IniFile ini() const;

@@ -1,7 +1,8 @@
-// info, extract, compile: the firmware container.
+// info, extract, compile, verify: the firmware container.
 #include <fmt/format.h>
 
 #include <iostream>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "context.h"
@@ -10,6 +11,7 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/extract.h"
 #include "core/firmware/section_info.h"
+#include "core/firmware/verify.h"
 
 namespace kvcli {
 
@@ -75,6 +77,31 @@ void RunCompile(const Context& ctx, const std::string& output, bool includeUnlis
   ctx.status(r.statusText());
 }
 
+// Problems one a line, then the status line; or one JSON document.
+void RunVerify(Context& ctx, const std::string& image, const std::string& against, bool json) {
+  std::optional<std::filesystem::path> original;
+  if (!against.empty()) original = kv::PathFromUtf8(against);
+  auto progress = ctx.progress();
+  const kv::VerifyReport r = kv::VerifyImage(kv::PathFromUtf8(image), original, *progress);
+  progress.reset();
+  ctx.exitStatus = r.ok() ? 0 : 1;
+  if (json) {
+    nlohmann::ordered_json doc;
+    doc["image"] = image;
+    doc["against"] = against.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(against);
+    doc["ok"] = r.ok();
+    doc["sections"] = r.sections;
+    doc["problems"] = nlohmann::ordered_json::array();
+    for (const kv::VerifyProblem& p : r.problems) {
+      doc["problems"].push_back({{"section", p.section}, {"kind", p.kind}, {"detail", p.detail}});
+    }
+    std::cout << doc.dump(2) << std::endl;
+    return;
+  }
+  for (const kv::VerifyProblem& p : r.problems) std::cout << kv::VerifyReport::line(p) << "\n";
+  ctx.status(r.statusText());
+}
+
 }  // namespace
 
 void RegisterFirmwareCommands(CLI::App& app, Context& ctx) {
@@ -84,6 +111,7 @@ void RegisterFirmwareCommands(CLI::App& app, Context& ctx) {
     bool decompress = false;
     std::string output;
     bool includeUnlisted = false;
+    std::string against;
   };
   auto opts = std::make_shared<Options>();
 
@@ -102,6 +130,14 @@ void RegisterFirmwareCommands(CLI::App& app, Context& ctx) {
   compile->add_flag("--include-unlisted", opts->includeUnlisted,
                     "Also compile in section files for slots that Hdr.bin does not list");
   compile->callback([&ctx, opts] { RunCompile(ctx, opts->output, opts->includeUnlisted); });
+
+  auto* verify = app.add_subcommand(
+      "verify", "Check an image before it is flashed: CRCs, header table, gzip payloads, ROMs; exit 1 on any problem");
+  verify->add_option("IMAGE", opts->image, "Firmware image")->required();
+  verify->add_option("--against", opts->against,
+                     "The original image: same layout, no section missing, added or grown past its extent");
+  verify->add_flag("--json", opts->json, "Print one JSON document instead of the list");
+  verify->callback([&ctx, opts] { RunVerify(ctx, opts->image, opts->against, opts->json); });
 }
 
 }  // namespace kvcli

@@ -35,5 +35,5 @@ int main(int argc, char** argv) {
     std::cerr << "Error: " << e.what() << "\n";
     return 1;
   }
-  return 0;
+  return ctx.exitStatus;
 }

@@ -146,6 +146,57 @@ TEST_F(FirmwareCliTest, ExtractWithDecompressThenCompress) {
   EXPECT_EQ(plain.err.substr(0, 21), "File firmware ERROR !");
 }
 
+TEST_F(FirmwareCliTest, VerifyListsProblemsAndExitsOneOnAny) {
+  const Bytes boot = kvtest::Section(kvtest::Pattern(3000));
+  const Bytes main = kvtest::Section(kvtest::Pattern(9000, 3));
+  const Bytes image = kvtest::Type7Image(16, {{0, boot}, {3, main}});
+  kvtest::WriteFile(dir / "orig.bin", image);
+  auto sound = Run({"verify", (dir / "orig.bin").string()});
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_EQ(sound.out, "Image verified: 2 sections\n");
+
+  // A main code section edited without its CRC fixed, and grown.
+  Bytes edited = kvtest::Section(kvtest::Pattern(9100, 3));
+  edited[400] ^= 0xFF;
+  kvtest::WriteFile(dir / "new.bin", kvtest::Type7Image(16, {{0, boot}, {3, edited}}));
+  auto bad = Run({"verify", (dir / "new.bin").string(), "--against", (dir / "orig.bin").string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(bad.err.empty()) << bad.err;
+  const uint32_t stored = kvtest::U32At(edited, 0);
+  const uint32_t computed = kv::Crc32Buf(edited.data() + 256, edited.size() - 256);
+  char crcLine[80];
+  std::snprintf(crcLine, sizeof crcLine, "Pri: crc: stored 0x%08X, computed 0x%08X\n", stored, computed);
+  EXPECT_EQ(bad.out, std::string(crcLine) +
+                         "Pri: grown: grew by 100 bytes: end - start is 0x0000248C, the original's 0x00002428\n"
+                         "2 problems found\n");
+
+  auto json = Run({"verify", (dir / "new.bin").string(), "--against", (dir / "orig.bin").string(), "--json"});
+  EXPECT_EQ(json.status, 1);
+  const auto doc = nlohmann::ordered_json::parse(json.out);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : doc.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"image", "against", "ok", "sections", "problems"}));
+  EXPECT_EQ(doc["image"], (dir / "new.bin").string());
+  EXPECT_EQ(doc["against"], (dir / "orig.bin").string());
+  EXPECT_EQ(doc["ok"], false);
+  EXPECT_EQ(doc["sections"], 2);
+  ASSERT_EQ(doc["problems"].size(), 2u);
+  EXPECT_EQ(doc["problems"][0]["section"], "Pri");
+  EXPECT_EQ(doc["problems"][0]["kind"], "crc");
+  EXPECT_EQ(doc["problems"][1]["kind"], "grown");
+
+  auto alone = Run({"verify", (dir / "orig.bin").string(), "--json"});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_TRUE(nlohmann::json::parse(alone.out)["against"].is_null());
+  EXPECT_EQ(nlohmann::json::parse(alone.out)["problems"].size(), 0u);
+
+  kvtest::WriteFile(dir / "junk.bin", Bytes(5000, 0x11));
+  auto junk = Run({"verify", (dir / "junk.bin").string()});
+  EXPECT_EQ(junk.status, 1);
+  EXPECT_EQ(junk.err.substr(0, 30), "File format is not supported !");
+  EXPECT_TRUE(junk.out.empty());
+}
+
 TEST_F(FirmwareCliTest, CrcOfRanges) {
   const Bytes section = kvtest::Section(kvtest::Pattern(1000));
   kvtest::WriteFile(dir / "Pri.bin", section);

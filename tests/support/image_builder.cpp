@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include <zlib.h>
+
 #include "core/common/crc32.h"
 
 namespace kvtest {
@@ -23,6 +25,27 @@ Bytes Section(std::span<const uint8_t> payload, const HeaderFields& f, std::opti
 
 Bytes Section(const std::string& payload, const HeaderFields& f) {
   return Section(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()), f);
+}
+
+Bytes GzipMember(const Bytes& content, const char* storedName, uint32_t mtime, int os) {
+  z_stream zs{};
+  Require(deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK, "zlib deflateInit2");
+  gz_header h{};
+  h.time = mtime;
+  h.os = os;
+  std::string name = storedName ? storedName : "";
+  h.name = storedName ? reinterpret_cast<Bytef*>(name.data()) : Z_NULL;
+  deflateSetHeader(&zs, &h);
+  Bytes out(deflateBound(&zs, uLong(content.size())) + 256 + name.size());
+  zs.next_in = const_cast<Bytef*>(content.data());
+  zs.avail_in = uInt(content.size());
+  zs.next_out = out.data();
+  zs.avail_out = uInt(out.size());
+  const int rc = deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  Require(rc == Z_STREAM_END, "zlib deflate");
+  return out;
 }
 
 Bytes Pattern(size_t length, uint8_t seed) {

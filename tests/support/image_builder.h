@@ -35,6 +35,11 @@ Bytes Section(const std::string& payload, const HeaderFields& f = {});
 // Payload bytes 0, 1, 2, ... (mod 251) of a given length.
 Bytes Pattern(size_t length, uint8_t seed = 0);
 
+// One gzip member of `content` made with zlib directly (level 6), storing
+// `storedName` (none when null), `mtime` and `os`: a section payload as a
+// camera's firmware holds it, built without the code under test.
+Bytes GzipMember(const Bytes& content, const char* storedName, uint32_t mtime = 0x5F000000, int os = 3);
+
 // A type-7 image laid out exactly as compilation lays it out: header of
 // 4 * (tableDwords + 1) + tail bytes, then every section followed by the
 // 2048-byte sector fill of zeros. `sections` maps slot numbers to section

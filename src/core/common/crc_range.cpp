@@ -27,6 +27,17 @@ uint32_t CrcOfFileRange(const std::filesystem::path& file, uint64_t start, uint6
   return crc.value();
 }
 
+uint32_t CrcOfRange(InputFile& in, uint64_t offset, uint64_t length, const Progress& progress) {
+  const uint64_t present = offset < in.size() ? std::min<uint64_t>(length, in.size() - offset) : 0;
+  Crc32 crc;
+  in.forEachChunk(offset, present, [&](std::span<const uint8_t> chunk) {
+    progress.throwIfCancelled();
+    crc.update(chunk);
+  });
+  crc.updateZeros(length - present);
+  return crc.value();
+}
+
 std::string CrcText(uint32_t crc) { return "Crc = 0x" + HexDigits(crc, 8); }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/common/file_io.h"
 #include "core/common/progress.h"
 
 namespace kv {
@@ -15,6 +16,10 @@ namespace kv {
 // 64-bit so that a range ending at the size of a file over 4 GiB is taken as
 // it is. The progress runs over the bytes read; a cancel stops between chunks.
 uint32_t CrcOfFileRange(const std::filesystem::path& file, uint64_t start, uint64_t end, Progress& progress);
+
+// The CRC-32 of [offset, offset + length) of an open file, bytes past its
+// end counting as zeros; asks `progress` between chunks whether to stop.
+uint32_t CrcOfRange(InputFile& in, uint64_t offset, uint64_t length, const Progress& progress);
 
 // The result as the calculator and `kestrova-cli crc` show it: "Crc = 0x" and
 // eight upper-case hex digits.

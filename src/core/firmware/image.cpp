@@ -86,6 +86,11 @@ uint64_t HeaderLength(const THeaderFW& header, TFirmwareType type) {
 }
 
 std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType type, uint64_t fileSize) {
+  return ListSectionSlots(header, type, fileSize, nullptr);
+}
+
+std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType type, uint64_t fileSize,
+                                          std::vector<SlotProblem>* problems) {
   const TableShape shape = TableShape::OfImageHeader(header, type);
   const auto& a = header.AdrSection;
   if (a.size() < shape.headerDwords()) Refuse("The header holds " + std::to_string(a.size()) + " dwords, too few for its table");
@@ -105,10 +110,17 @@ std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType
       start = a[shape.startDword(slot)];
       if (start == 0) continue;
       end = a[shape.endDword(slot)];
-      if (end < start) Refuse(where + ": the end offset lies below the start " + HexRange(start, end));
     }
-    if (end > fileSize) {
-      Refuse(where + ": section " + HexRange(start, end) + " lies past the end of the file (" + HexOffset(fileSize) + ")");
+    std::string problem;
+    if (end < start) {
+      problem = where + ": the end offset lies below the start " + HexRange(start, end);
+    } else if (end > fileSize) {
+      problem = where + ": section " + HexRange(start, end) + " lies past the end of the file (" + HexOffset(fileSize) + ")";
+    }
+    if (!problem.empty()) {
+      if (!problems) Refuse(problem);
+      problems->push_back({{std::string(shape.name(slot)), slot, start, end}, problem});
+      continue;
     }
     slots.push_back({std::string(shape.name(slot)), slot, start, end});
   }

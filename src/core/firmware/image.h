@@ -45,6 +45,16 @@ struct SectionSlot {
 // run past the end, are refused with "File firmware ERROR !".
 std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType type, uint64_t fileSize);
 
+// A present section that the walk above would refuse, and why.
+struct SlotProblem {
+  SectionSlot slot;
+  std::string detail;
+};
+// The same walk, but a slot it would refuse is left out and reported in
+// `problems` instead (when given; without it, the walk refuses as above).
+std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType type, uint64_t fileSize,
+                                          std::vector<SlotProblem>* problems);
+
 // Length of the header bytes (Hdr.bin) of an image.
 uint64_t HeaderLength(const THeaderFW& header, TFirmwareType type);
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/common/crc32.h"
+#include "core/common/crc_range.h"
 #include "core/common/hex.h"
 
 namespace kv {
@@ -18,16 +18,7 @@ std::vector<SectionInfo> ReadSectionInfo(InputFile& image, const THeaderFW& head
     info.header = TSectionHeader::parse(head);
     info.gzip = IsGzipSignature(std::span<const uint8_t>(head).subspan(TSectionHeader::kSize));
 
-    const uint64_t payload = slot.start + TSectionHeader::kSize;
-    const uint64_t length = info.header.Length;
-    const uint64_t present = payload < image.size() ? std::min<uint64_t>(length, image.size() - payload) : 0;
-    Crc32 crc;
-    image.forEachChunk(payload, present, [&](std::span<const uint8_t> chunk) {
-      progress.throwIfCancelled();
-      crc.update(chunk);
-    });
-    crc.updateZeros(length - present);
-    info.crcOk = crc.value() == info.header.Crc32;
+    info.crcOk = CrcOfRange(image, slot.start + TSectionHeader::kSize, info.header.Length, progress) == info.header.Crc32;
     out.push_back(std::move(info));
   }
   return out;

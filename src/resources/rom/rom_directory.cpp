@@ -45,18 +45,19 @@ std::optional<std::string> FindRomFile(const std::filesystem::path& sectionsFold
   return std::nullopt;
 }
 
-void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntryList& list) {
-  InputFile in(romFile);
-  const std::string file = in.name();
+RomEntryList ReadRomDirectoryAt(InputFile& in, uint64_t base, uint64_t length, int variant, const std::string& file) {
   const std::string message = RomErrorText(file);
   auto refuse = [&](const std::string& detail) { throw Error(ErrorKind::Damaged, message, file + ": " + detail); };
   if (variant < 0 || variant >= kRomVariantCount) refuse("no ROM variant " + std::to_string(variant));
+  if (base > in.size() || length > in.size() - base) {
+    refuse("the ROM " + HexRange(base, base + length) + " lies past the end of the file (" + HexOffset(in.size()) + ")");
+  }
 
-  if (in.size() < kRomDirectoryOffset) {
-    refuse("the file is " + std::to_string(in.size()) +
+  if (length < kRomDirectoryOffset) {
+    refuse("the file is " + std::to_string(length) +
            " bytes long, too short for the section header and the ROM header block (2304 bytes)");
   }
-  const auto blockBytes = in.readRange(kRomHeaderBlockOffset, kRomHeaderBlockSize);
+  const auto blockBytes = in.readRange(base + kRomHeaderBlockOffset, kRomHeaderBlockSize);
   ByteReader blockReader(blockBytes, file, message);
   const uint32_t count = TRomHeaderBlock::read(blockReader).FileCount;
   if (count > kRomMaxEntries) {
@@ -64,12 +65,12 @@ void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntr
            " can be numbered");
   }
   const uint64_t directoryEnd = kRomDirectoryOffset + uint64_t(count) * TRomFileName::kSize;
-  if (directoryEnd > in.size()) {
+  if (directoryEnd > length) {
     refuse("the directory of " + std::to_string(count) + " entries " + HexRange(kRomDirectoryOffset, directoryEnd) +
-           " lies past the end of the file (" + HexOffset(in.size()) + ")");
+           " lies past the end of the file (" + HexOffset(length) + ")");
   }
 
-  const auto directory = in.readRange(kRomDirectoryOffset, size_t(count) * TRomFileName::kSize);
+  const auto directory = in.readRange(base + kRomDirectoryOffset, size_t(count) * TRomFileName::kSize);
   ByteReader r(directory, file, message);
   RomEntryList added;
   added.reserve(count);
@@ -78,13 +79,18 @@ void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntr
     RomEntry entry = MakeRomEntry(RomFirstNum(variant) + int(k), e.name(), e.OffsetFile, e.LengthFile);
     const uint64_t start = kRomHeaderBlockOffset + e.OffsetFile;
     const uint64_t end = start + e.LengthFile;
-    if (end > in.size()) {
+    if (end > length) {
       refuse("ROM entry " + std::to_string(entry.Num) + " \"" + entry.Name + "\": data " + HexRange(start, end) +
-             " lies past the end of the file (" + HexOffset(in.size()) + ")");
+             " lies past the end of the file (" + HexOffset(length) + ")");
     }
     added.push_back(std::move(entry));
   }
+  return added;
+}
 
+void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntryList& list) {
+  InputFile in(romFile);
+  RomEntryList added = ReadRomDirectoryAt(in, 0, in.size(), variant, in.name());
   list.insert(list.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
   for (RomEntry& e : list) e.Selected = true;
   MarkDuplicateNames(list);

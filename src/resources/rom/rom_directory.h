@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/common/error.h"
+#include "core/common/file_io.h"
 #include "resources/rom/rom_format.h"
 
 namespace kv {
@@ -56,6 +57,12 @@ std::optional<std::string> FindRomFile(const std::filesystem::path& sectionsFold
 // above 1000, a directory that does not fit in the file, an entry whose data
 // lies past the end of the file.
 void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntryList& list);
+
+// The directory of the ROM at [base, base + length) of `in` (a ROM file, or
+// a ROM section inside an image), numbered for `variant` and checked as
+// ReadRomDirectory checks it, offsets counted from `base`; `file` names the
+// ROM in refusals (RomErrorText). Names are neither selected nor marked.
+RomEntryList ReadRomDirectoryAt(InputFile& in, uint64_t base, uint64_t length, int variant, const std::string& file);
 
 // Marks repeated names over the whole list, in order: an entry whose shown
 // name an earlier entry already holds gets "#" marks in front, as many as it

@@ -15,26 +15,7 @@ namespace {
 using kvtest::Bytes;
 using kvtest::ReadFile;
 
-// One gzip member made with zlib directly, with a chosen stored name, MTIME and OS.
-Bytes GzipMember(const Bytes& content, const char* storedName, uint32_t mtime = 0x5F000000, int os = 3) {
-  z_stream zs{};
-  EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  gz_header h{};
-  h.time = mtime;
-  h.os = os;
-  std::string name = storedName ? storedName : "";
-  h.name = storedName ? reinterpret_cast<Bytef*>(name.data()) : Z_NULL;
-  deflateSetHeader(&zs, &h);
-  Bytes out(deflateBound(&zs, uLong(content.size())) + 256 + name.size());
-  zs.next_in = const_cast<Bytef*>(content.data());
-  zs.avail_in = uInt(content.size());
-  zs.next_out = out.data();
-  zs.avail_out = uInt(out.size());
-  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+using kvtest::GzipMember;
 
 Bytes Gunzip(std::span<const uint8_t> data) {
   z_stream zs{};
