@@ -24,6 +24,7 @@
 #include "app/options_dialog.h"
 #include "app/section_grid.h"
 #include "app/user_guide.h"
+#include "app/verify_dialog.h"
 #include "core/common/compression.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
@@ -32,6 +33,7 @@
 #include "core/firmware/extract.h"
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
+#include "core/firmware/verify.h"
 #include "ui/common/app_context.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
@@ -91,6 +93,7 @@ MainWindow::MainWindow(kvui::AppContext& context, QWidget* parent) : QMainWindow
   options_ = new OptionsDialog(context_, this);
   calculator_ = new CalculatorWindow(context_, this);
   about_ = new AboutBox(this);
+  verify_ = new VerifyDialog(this);
   plugged_.insert(QStringLiteral("Options"), {options_, {}, TrayClick::Close});
   plugged_.insert(QStringLiteral("Calc Crc32"), {calculator_, {}, TrayClick::Close});
 
@@ -151,6 +154,7 @@ void MainWindow::buildMenus() {
   addItem(firmware, QStringLiteral("&Fw Info"), &MainWindow::fwInfo)->setShortcut(QKeySequence::Open);
   addItem(firmware, QStringLiteral("&Extract"), &MainWindow::extract);
   addItem(firmware, QStringLiteral("&Compile"), &MainWindow::compile);
+  addItem(firmware, QStringLiteral("&Verify"), &MainWindow::verify);
   // The last images shown, filled in each time the menu opens.
   recentSeparator_ = firmware->addSeparator();
   exitSeparator_ = firmware->addSeparator();
@@ -340,6 +344,35 @@ void MainWindow::runCompile(bool includeUnlisted) {
         const QString question = QStringLiteral("\nCompile them into the image as well?");
         if (kvui::AskQuestion(this, QString::fromStdString(e.message()), QString::fromStdString(e.detail()) + question))
           runCompile(true);
+      });
+}
+
+void MainWindow::verify() {
+  if (runner_->isBusy()) return;
+  // The image to flash is most often the FW.mod just compiled.
+  const QString compiled = QDir(context_.appDir()).filePath(QStringLiteral("FW.mod"));
+  const QString file = askOpenFile(QFileInfo::exists(compiled) ? compiled : dialogFolder_);
+  if (file.isEmpty()) return;
+  QString original;
+  if (kvui::AskQuestion(this, QStringLiteral("Compare with the original image ?"),
+                        QStringLiteral("Also checks that the layout is the same and that no section is missing, "
+                                       "added or larger than in the image it was made from."))) {
+    original = askOpenFile(shownImage_.isEmpty() ? dialogFolder_ : shownImage_);
+    if (original.isEmpty()) return;
+  }
+  runner_->run<kv::VerifyReport>(
+      [path = ToPath(file), against = original.isEmpty() ? std::optional<std::filesystem::path>()
+                                                          : std::optional<std::filesystem::path>(ToPath(original))](
+          kv::Progress& progress) { return kv::VerifyImage(path, against, progress); },
+      [this, file, original](kv::VerifyReport& report) {
+        setStatusText(QString::fromStdString(report.statusText()));
+        resetProgress();
+        verify_->showReport(report, file, original);
+      },
+      [this](const kv::Error& e) {
+        setStatusText(QString::fromStdString(e.message()));
+        resetProgress();
+        ShowError(this, e);
       });
 }
 

@@ -25,6 +25,7 @@ class SectionGrid;
 class OptionsDialog;
 class CalculatorWindow;
 class AboutBox;
+class VerifyDialog;
 
 // What a click on the notification-area icon does while a window is open.
 enum class TrayClick {
@@ -70,6 +71,7 @@ class MainWindow : public QMainWindow {
   OptionsDialog* options() const { return options_; }
   CalculatorWindow* calculator() const { return calculator_; }
   AboutBox* aboutBox() const { return about_; }
+  VerifyDialog* verifyDialog() const { return verify_; }
   QSystemTrayIcon* trayIcon() const { return tray_; }
 
   // The text of the status bar's second panel.
@@ -97,6 +99,10 @@ class MainWindow : public QMainWindow {
   void refreshRecentImages();
   void extract();
   void compile();
+  // Asks for an image (and, when the user wants the comparison, the
+  // original it was made from), verifies it on the worker and shows the
+  // report in the Verify window.
+  void verify();
   void decompress();
   void compress();
   void openCalculator();
@@ -147,6 +153,7 @@ class MainWindow : public QMainWindow {
   OptionsDialog* options_ = nullptr;
   CalculatorWindow* calculator_ = nullptr;
   AboutBox* about_ = nullptr;
+  VerifyDialog* verify_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QTimer* fadeIn_ = nullptr;
   int opacity_ = 0;  // of 255

@@ -5,7 +5,10 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QHeaderView>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -24,6 +27,7 @@
 #include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "app/section_grid.h"
+#include "app/verify_dialog.h"
 #include "app_fixture.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
@@ -117,7 +121,7 @@ class MainWindowTest : public QObject {
       QVERIFY2(window->menuAction(item) && window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
-    for (const char* item : {"Fw Info", "Extract", "Compile", "Decompress", "Compress", "Calc Crc32", "Options", "About",
+    for (const char* item : {"Fw Info", "Extract", "Compile", "Verify", "Decompress", "Compress", "Calc Crc32", "Options", "About",
                              "KV Help"})
       QVERIFY2(window->menuAction(item)->isEnabled(), item);
 
@@ -157,7 +161,7 @@ class MainWindowTest : public QObject {
     QStringList firmware;
     for (QAction* a : window->menu("  Firmware ")->actions())
       if (!a->isSeparator() && a->isVisible()) firmware << a->text();
-    QCOMPARE(firmware, (QStringList{"&Fw Info", "&Extract", "&Compile", "E&xit"}));
+    QCOMPARE(firmware, (QStringList{"&Fw Info", "&Extract", "&Compile", "&Verify", "E&xit"}));
 
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -461,6 +465,54 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->messages.texts().size(), 1);
     QCOMPARE(window->statusText(), app->messages.texts()[0]);
     QCOMPARE(headings(), QStringList{"Bst"});  // the image was read before the folder failed
+  }
+
+  // Verify asks for the image (FW.mod first), asks whether to compare it with
+  // the original, runs on the worker and shows the report in its window.
+  void verifyShowsTheReport() {
+    const Bytes boot = kvtest::Section(kvtest::Pattern(3000));
+    const Bytes original = kvtest::Type7Image(16, {{0, boot}, {3, kvtest::Section(kvtest::Pattern(9000))}});
+    Bytes edited = kvtest::Section(kvtest::Pattern(9100));
+    edited[300] ^= 1;
+    const QString orig = image("orig.bin", original);
+    WriteBytes(app->appPath("FW.mod"), kvtest::Type7Image(16, {{0, boot}, {3, edited}}));
+
+    app->dialogs.push(app->appPath("FW.mod"));
+    run(&kvapp::MainWindow::verify);
+    QCOMPARE(app->dialogs.lastRequest().folder, app->appPath("FW.mod"));
+    QCOMPARE(app->messages.texts(), QStringList{"Compare with the original image ?"});
+    kvapp::VerifyDialog* report = window->verifyDialog();
+    QVERIFY(report->isVisible());
+    QCOMPARE(report->statusLabel()->text(), QString("1 problems found"));
+    QCOMPARE(window->statusText(), QString("1 problems found"));
+    QCOMPARE(report->grid()->rowCount(), 1);
+    QCOMPARE(report->grid()->item(0, 0)->text(), QString("Pri"));
+    QCOMPARE(report->grid()->item(0, 1)->text(), QString("crc"));
+    QVERIFY(report->grid()->item(0, 2)->text().startsWith("stored 0x"));
+    report->copyButton()->click();
+    QCOMPARE(QApplication::clipboard()->text(), report->reportText());
+    QVERIFY(report->reportText().startsWith("Pri: crc: stored 0x"));
+    QVERIFY(report->reportText().endsWith("\n1 problems found\n"));
+    report->close();
+
+    app->messages.clear();
+    app->messages.answer(true);
+    app->dialogs.push(app->appPath("FW.mod"));
+    app->dialogs.push(orig);
+    run(&kvapp::MainWindow::verify);
+    QCOMPARE(report->statusLabel()->text(), QString("2 problems found"));
+    QCOMPARE(report->grid()->item(1, 1)->text(), QString("grown"));
+
+    app->messages.clear();
+    app->dialogs.push(orig);
+    run(&kvapp::MainWindow::verify);
+    QCOMPARE(report->statusLabel()->text(), QString("Image verified: 2 sections"));
+    QCOMPARE(report->grid()->rowCount(), 0);
+
+    app->messages.clear();
+    app->dialogs.push(image("junk.bin", Bytes(4096, 0x55)));
+    run(&kvapp::MainWindow::verify);
+    QCOMPARE(app->messages.texts(), (QStringList{"Compare with the original image ?", "File format is not supported !"}));
   }
 
   void decompressAndCompressRoundTrip() {
