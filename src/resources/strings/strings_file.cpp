@@ -273,6 +273,8 @@ void DropLanguages(StringTable& table, const std::vector<int>& numbers) {
   }
 }
 
+std::string LanguageCaption(size_t number) { return fmt::format("Language {:02}", number); }
+
 std::string CountsText(size_t languages, size_t strings) {
   return fmt::format("{} languages  {} strings", languages, strings);
 }

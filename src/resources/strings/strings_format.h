@@ -153,6 +153,10 @@ void ComputeLanguageLayout(StringTable& table);
 // number that is not a language of the table.
 void DropLanguages(StringTable& table, const std::vector<int>& numbers);
 
+// The caption of language `number` (1-based) in the grids: "Language 01" to
+// "Language 09", then "Language 10" and on.
+std::string LanguageCaption(size_t number);
+
 // The status texts: "12 languages  830 strings" and "Saved 12 languages  830 strings".
 std::string CountsText(size_t languages, size_t strings);
 std::string SavedCountsText(size_t languages, size_t strings);
