@@ -47,6 +47,8 @@ inline constexpr const char* kStringsModName = "strings.mod";
 inline constexpr const char* kStringsError = "File \"strings.bin\" ERROR !";
 // The warning when the Rom folder holds no strings.bin.
 inline constexpr const char* kStringsNotFound = "File \"strings.bin\" is not found !";
+// The report of a completed save or export.
+inline constexpr const char* kStringsSaved = "File successfully saved ...";
 // The refusal of a table without strings or languages to write.
 inline constexpr const char* kStringTableEmpty = "String table is empty !";
 // The refusal of a request to leave out language 1 or a language that does not exist.

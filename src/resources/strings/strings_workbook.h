@@ -17,7 +17,6 @@ inline constexpr const char* kWorkbookFileName = "strings.xlsx";
 inline constexpr const char* kWorkbookSheetName = "strings";
 
 inline constexpr const char* kWorkbookRead = "File is successfully read ...";
-inline constexpr const char* kWorkbookSaved = "File successfully saved ...";
 // The refusal of a workbook whose first worksheet is not named "strings".
 inline constexpr const char* kWorkbookSheetNotFound = "Sheet \"strings\" is not found !";
 // The refusal of a text that a workbook cannot carry.
