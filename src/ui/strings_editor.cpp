@@ -255,13 +255,16 @@ StringsEditor::StringsEditor(AppContext& context, QWidget* parent)
   connect(file->addAction(QStringLiteral("Save")), &QAction::triggered, this, &StringsEditor::save);
   connect(menuBar_->addAction(QStringLiteral(" Exit")), &QAction::triggered, this, &StringsEditor::close);
 
+  // Group titles in bold; what the groups hold in the window's own font.
   QFont bold = font();
   bold.setBold(true);
+  QFont plain = font();
+  plain.setBold(false);
 
   auto* headerBox = new QGroupBox(QStringLiteral(" Header "), this);
   headerBox->setFont(bold);
   header_ = new QTableWidget(0, kHeaderColumnCount, headerBox);
-  QFont gridFont = HexFittingFont(font(), kHeaderWidths[kLength]);
+  QFont gridFont = HexFittingFont(plain, kHeaderWidths[kLength]);
   header_->setFont(gridFont);
   for (int c = 0; c < kHeaderColumnCount; ++c) {
     auto* title = new QTableWidgetItem(QString::fromLatin1(kHeaderTitles[c]));
@@ -290,11 +293,13 @@ StringsEditor::StringsEditor(AppContext& context, QWidget* parent)
   auto* textsBox = new QGroupBox(QStringLiteral(" Languages "), this);
   textsBox->setFont(bold);
   grid_ = new QTableView(textsBox);
-  grid_->setFont(font());
+  grid_->setFont(plain);
   model_ = new StringsModel(grid_);
   grid_->setModel(model_);
-  grid_->horizontalHeader()->setFont(font());
+  grid_->horizontalHeader()->setFont(plain);
   grid_->verticalHeader()->hide();
+  grid_->verticalHeader()->setMinimumSectionSize(1);
+  grid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(plain).height() + 6);
   grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   grid_->horizontalHeader()->setDefaultSectionSize(kTextColumnWidth);
   grid_->setColumnWidth(0, kNumberColumnWidth);
@@ -306,7 +311,7 @@ StringsEditor::StringsEditor(AppContext& context, QWidget* parent)
   grid_->setItemDelegate(new TextCellDelegate(grid_));
   grid_->setWordWrap(false);
   find_ = new QLineEdit(textsBox);
-  find_->setFont(font());
+  find_->setFont(plain);
   find_->setPlaceholderText(QStringLiteral("Find text (Enter or F3 for the next one, Esc to close)"));
   find_->setClearButtonEnabled(true);
   find_->hide();
