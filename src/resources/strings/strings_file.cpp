@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "core/common/file_io.h"
@@ -21,20 +23,37 @@ constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 
 [[noreturn]] void Refuse(const std::string& detail) { throw Error(kStringsError, std::string(kStringsFileName) + ": " + detail); }
 
-uint32_t TextSize(const std::u16string& text) {
-  // Texts are far below 2 GiB code units; LanguageDataLength checks the sum.
-  return uint32_t((text.size() + 1) * 2);
-}
-
 // The text from `offset` to the first 16-bit zero or the end of `data`.
 std::u16string TextAt(std::span<const uint8_t> data, size_t offset) {
-  std::u16string text;
-  for (size_t p = offset; data.size() - p >= 2; p += 2) {
-    const char16_t unit = char16_t(data[p] | data[p + 1] << 8);
-    if (unit == 0) break;
-    text += unit;
+  const uint8_t* p = data.data() + offset;
+  const size_t units = (data.size() - offset) / 2;
+  size_t n = 0;
+  // Four code units at a time while none of them is zero.
+  for (uint64_t word; n + 4 <= units; n += 4) {
+    std::memcpy(&word, p + 2 * n, 8);
+    if (((word - 0x0001000100010001) & ~word & 0x8000800080008000) != 0) break;
+  }
+  while (n < units && (p[2 * n] | p[2 * n + 1]) != 0) ++n;
+  std::u16string text(n, u'\0');
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(text.data(), p, 2 * n);
+  } else {
+    for (size_t k = 0; k < n; ++k) text[k] = char16_t(p[2 * k] | p[2 * k + 1] << 8);
   }
   return text;
+}
+
+// Appends raw little-endian values: 16-bit code units or 32-bit entries.
+template <typename T>
+void AppendLittleEndian(std::vector<uint8_t>& out, std::span<const T> values) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(values.data());
+    out.insert(out.end(), bytes, bytes + values.size_bytes());
+  } else {
+    for (T v : values) {
+      for (size_t b = 0; b < sizeof(T); ++b) out.push_back(uint8_t(v >> (8 * b)));
+    }
+  }
 }
 
 }  // namespace
@@ -69,21 +88,41 @@ TStringsHeader ReadStringsHeader(const fs::path& file) {
   return TStringsHeader::read(r);
 }
 
-void ReadLanguageStrings(ByteReader& r, StringTable& table, size_t language, uint32_t dataLength) {
+StringsReader::StringsReader(std::span<const uint8_t> bytes) : bytes_(bytes), size_(bytes.size()) {}
+
+StringsReader::StringsReader(InputFile& file) : file_(&file), size_(file.size()) {}
+
+void StringsReader::seek(uint64_t offset) { pos_ = std::min(offset, size_); }
+
+std::span<const uint8_t> StringsReader::next(size_t n) {
+  n = size_t(std::min<uint64_t>(n, remaining()));
+  const uint64_t at = pos_;
+  pos_ += n;
+  if (!file_) return bytes_.subspan(size_t(at), n);
+  // One buffer for every piece: it grows to the largest block and stays.
+  if (buffer_.size() < n) buffer_.resize(n);
+  const std::span<uint8_t> piece(buffer_.data(), n);
+  if (file_->readAt(at, piece) != n) {
+    throw Error(kStringsError, fmt::format("{}: {} bytes at {} cannot be read", kStringsFileName, n, Hex8(uint32_t(at))));
+  }
+  return piece;
+}
+
+void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, uint32_t dataLength) {
   const size_t count = table.stringCount;
-  const std::string what = "language " + std::to_string(language + 1);
-  const size_t blockStart = r.tell();
-  if (count > r.remaining() / 4) {
-    r.fail(fmt::format("{}: its {} string offsets at {} lie past the end of the file ({})", what, count,
-                       Hex8(uint32_t(blockStart)), Hex8(uint32_t(r.size()))));
+  const uint64_t blockStart = r.tell();
+  if (uint64_t(count) * 4 > r.remaining()) {
+    Refuse(fmt::format("language {}: its {} string offsets at {} lie past the end of the file ({})", language + 1,
+                       count, Hex8(uint32_t(blockStart)), Hex8(uint32_t(r.size()))));
   }
-  TArrLW entries(count);
-  for (uint32_t& e : entries) e = r.u32("string offset");
-  if (dataLength > r.remaining()) {
-    r.fail(fmt::format("{}: its string data of {} bytes at {} lies past the end of the file ({})", what, dataLength,
-                       Hex8(uint32_t(r.tell())), Hex8(uint32_t(r.size()))));
+  if (dataLength > r.remaining() - uint64_t(count) * 4) {
+    Refuse(fmt::format("language {}: its string data of {} bytes at {} lies past the end of the file ({})",
+                       language + 1, dataLength, Hex8(uint32_t(blockStart + uint64_t(count) * 4)),
+                       Hex8(uint32_t(r.size()))));
   }
-  const std::span<const uint8_t> data = r.view(dataLength, "string data");
+  const std::span<const uint8_t> block = r.next(count * 4 + size_t(dataLength));
+  const std::span<const uint8_t> data = block.subspan(count * 4);
+  auto entry = [&](size_t k) { return LoadU32(block.data() + 4 * k); };
 
   std::vector<std::u16string>& texts = table.languages.at(language).texts;
   texts.assign(count, std::u16string());
@@ -94,18 +133,18 @@ void ReadLanguageStrings(ByteReader& r, StringTable& table, size_t language, uin
   // a positive offset; after it, 0 is the writer's mark of an empty string.
   size_t firstPositive = count;
   for (size_t k = 0; k < count; ++k) {
-    if (entries[k] != 0 && entries[k] != kEmptyLanguageOffset) {
+    if (entry(k) != 0 && entry(k) != kEmptyLanguageOffset) {
       firstPositive = k;
       break;
     }
   }
   std::vector<bool> taken(dataLength, false);
   for (size_t k = count; k-- > 0;) {
-    const uint32_t offset = entries[k];
+    const uint32_t offset = entry(k);
     if (offset == kEmptyLanguageOffset || (offset == 0 && k > firstPositive)) continue;
     if (offset >= dataLength) {
-      r.fail(fmt::format("{}, string {}: offset {} at {} lies beyond its {} bytes of string data", what, k + 1,
-                         Hex8(offset), Hex8(uint32_t(blockStart + 4 * k)), dataLength));
+      Refuse(fmt::format("language {}, string {}: offset {} at {} lies beyond its {} bytes of string data",
+                         language + 1, k + 1, Hex8(offset), Hex8(uint32_t(blockStart + 4 * k)), dataLength));
     }
     if (taken[offset]) continue;
     taken[offset] = true;
@@ -113,49 +152,66 @@ void ReadLanguageStrings(ByteReader& r, StringTable& table, size_t language, uin
   }
 }
 
-StringTable ParseStringsFile(std::span<const uint8_t> bytes) {
-  if (bytes.size() <= TStringsHeader::kSize) {
-    Refuse(fmt::format("the file is {} bytes long, too short for a string table", bytes.size()));
+namespace {
+
+// Reads a whole string table, checking every count against the file before
+// anything is allocated for the texts.
+StringTable ReadStringTable(StringsReader& r) {
+  const uint64_t size = r.size();
+  if (size <= TStringsHeader::kSize) {
+    Refuse(fmt::format("the file is {} bytes long, too short for a string table", size));
   }
-  ByteReader r(bytes, kStringsFileName, kStringsError);
-  const TStringsHeader h = TStringsHeader::read(r);
+  ByteReader header(r.next(TStringsHeader::kSize), kStringsFileName, kStringsError);
+  const TStringsHeader h = TStringsHeader::read(header);
   if (!h.isStringTable()) Refuse(fmt::format("StrConst is {}, not {}", Hex8(h.StrConst), Hex8(kStrConst)));
 
   const uint64_t tableEnd = uint64_t(h.LengthHdr) + uint64_t(h.CountLang) * 8;
-  if (tableEnd > bytes.size()) {
+  if (tableEnd > size) {
     Refuse(fmt::format("the language table of {} languages (CountLang) at {}..{} lies past the end of the file ({})",
-                       h.CountLang, Hex8(h.LengthHdr), Hex8(uint32_t(tableEnd)), Hex8(uint32_t(bytes.size()))));
+                       h.CountLang, Hex8(h.LengthHdr), Hex8(uint32_t(tableEnd)), Hex8(uint32_t(size))));
   }
-  // Every block holds at least its S string offsets: check them all before
-  // any text is allocated.
-  const uint64_t offsetsEnd = tableEnd + uint64_t(h.CountLang) * h.CountStr * 4;
-  if (offsetsEnd > bytes.size()) {
+  // Every block holds at least its S string offsets.
+  const uint64_t offsets = uint64_t(h.CountLang) * h.CountStr * 4;
+  if (tableEnd + offsets > size) {
     Refuse(fmt::format("{} languages (CountLang) of {} strings (CountStr) need {} bytes of string offsets after {}, "
                        "past the end of the file ({})",
-                       h.CountLang, h.CountStr, uint64_t(h.CountLang) * h.CountStr * 4, Hex8(uint32_t(tableEnd)),
-                       Hex8(uint32_t(bytes.size()))));
+                       h.CountLang, h.CountStr, offsets, Hex8(uint32_t(tableEnd)), Hex8(uint32_t(size))));
   }
 
   r.seek(h.LengthHdr);
   TArrLO lo(size_t(h.CountLang) * 2);
-  for (uint32_t& v : lo) v = r.u32("language table");
+  const std::span<const uint8_t> table = r.next(lo.size() * 4);
+  for (size_t i = 0; i < lo.size(); ++i) lo[i] = LoadU32(table.data() + 4 * i);
 
-  StringTable table;
-  table.stringCount = h.CountStr;
-  table.languages.resize(h.CountLang);
+  StringTable out;
+  out.stringCount = h.CountStr;
+  out.languages.resize(h.CountLang);
   for (size_t j = 0; j < h.CountLang; ++j) {
-    StringLanguage& l = table.languages[j];
+    StringLanguage& l = out.languages[j];
     l.dataLength = lo[j];
     l.blockOffset = lo[h.CountLang + j];
     // Blocks are read one after the other; the stored block offsets are shown,
     // not followed.
-    ReadLanguageStrings(r, table, j, l.dataLength);
+    ReadLanguageStrings(r, out, j, l.dataLength);
   }
-  return table;
+  return out;
+}
+
+}  // namespace
+
+StringTable ParseStringsFile(std::span<const uint8_t> bytes) {
+  StringsReader r(bytes);
+  return ReadStringTable(r);
 }
 
 StringTable LoadStringsFile(const fs::path& romFolder) {
-  return ParseStringsFile(ReadWholeFile(romFolder / kStringsFileName, kMaxStringsFileSize));
+  InputFile in(romFolder / kStringsFileName);
+  if (in.size() > kMaxStringsFileSize) {
+    Refuse(fmt::format("the file is {} bytes long, more than the {} bytes a string table is read from", in.size(),
+                       kMaxStringsFileSize));
+  }
+  StringsReader r(in);
+  return ReadStringTable(r);
 }
 
 uint32_t LanguageDataLength(const StringTable& table, size_t language) {
@@ -193,29 +249,23 @@ TArrLW BuildStringOffsets(const StringTable& table, size_t language, uint32_t da
   for (size_t k = 0; k < table.stringCount; ++k) {
     const bool empty = k >= texts.size() || texts[k].empty();
     if (k == 1 || (k >= 2 && !empty)) entries[k] = running;
-    if (!empty) running += TextSize(texts[k]);
+    if (!empty) running += uint32_t((texts[k].size() + 1) * 2);  // the sum is checked by LanguageDataLength
   }
   return entries;
 }
 
-void WriteLanguageStrings(ByteWriter& out, const StringTable& table, size_t language) {
-  std::vector<uint8_t> buf;
+void WriteLanguageStrings(std::vector<uint8_t>& out, const StringTable& table, size_t language) {
+  static constexpr char16_t kTerminator[1] = {0};
   for (const std::u16string& text : table.languages.at(language).texts) {
     if (text.empty()) continue;
-    buf.resize(TextSize(text));
-    size_t p = 0;
-    for (char16_t unit : text) {
-      buf[p++] = uint8_t(unit);
-      buf[p++] = uint8_t(unit >> 8);
-    }
-    buf[p++] = 0;
-    buf[p++] = 0;
-    out.bytes(buf);
+    AppendLittleEndian(out, std::span<const char16_t>(text));
+    AppendLittleEndian(out, std::span<const char16_t>(kTerminator));
   }
-  out.u16(0);
+  AppendLittleEndian(out, std::span<const char16_t>(kTerminator));
 }
 
-std::vector<uint8_t> BuildStringsFile(const StringTable& table, Progress* progress) {
+void WriteStringsFile(const StringTable& table, const std::function<void(std::span<const uint8_t>)>& sink,
+                      Progress* progress) {
   const size_t kept = table.keptCount();
   if (kept > 0xFFFF || table.stringCount > 0xFFFF) {
     throw Error(kStringsError, fmt::format("{} languages of {} strings: a string table holds at most 65535 of each",
@@ -233,22 +283,34 @@ std::vector<uint8_t> BuildStringsFile(const StringTable& table, Progress* progre
 
   ByteWriter w;
   h.write(w);
-  for (uint32_t v : lo) w.u32(v);
+  std::vector<uint8_t> piece = w.take();
+  AppendLittleEndian(piece, std::span<const uint32_t>(lo));
+  sink(piece);
   if (progress) progress->setMaximum(int64_t(kept));
   size_t written = 0;
   for (size_t j = 0; j < table.languages.size(); ++j) {
     if (!table.languages[j].kept) continue;
-    for (uint32_t e : BuildStringOffsets(table, j, lo[written])) w.u32(e);
-    WriteLanguageStrings(w, table, j);
+    piece.clear();
+    AppendLittleEndian(piece, std::span<const uint32_t>(BuildStringOffsets(table, j, lo[written])));
+    WriteLanguageStrings(piece, table, j);
+    sink(piece);
     ++written;
     if (progress) progress->setValue(int64_t(written));
   }
-  return w.take();
+}
+
+std::vector<uint8_t> BuildStringsFile(const StringTable& table, Progress* progress) {
+  std::vector<uint8_t> out;
+  WriteStringsFile(table, [&out](std::span<const uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); },
+                   progress);
+  return out;
 }
 
 fs::path SaveStringsFile(const fs::path& romFolder, const StringTable& table, Progress& progress) {
   const fs::path target = romFolder / kStringsModName;
-  WriteFileAtomically(target, BuildStringsFile(table, &progress));
+  OutputFile out(target);
+  WriteStringsFile(table, [&out](std::span<const uint8_t> piece) { out.write(piece); }, &progress);
+  out.commit();
   return target;
 }
 

@@ -27,11 +27,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/common/byte_io.h"
+#include "core/common/file_io.h"
 #include "core/common/progress.h"
 
 namespace kv {
@@ -99,6 +101,29 @@ struct StringTable {
 // zeros. Throws Error when the file cannot be opened or read.
 TStringsHeader ReadStringsHeader(const std::filesystem::path& file);
 
+// A strings.bin being read, front to back: the whole file in memory, or a
+// file whose pieces are read as they are asked for into one buffer.
+class StringsReader {
+ public:
+  explicit StringsReader(std::span<const uint8_t> bytes);
+  explicit StringsReader(InputFile& file);
+
+  uint64_t size() const { return size_; }
+  uint64_t tell() const { return pos_; }
+  uint64_t remaining() const { return size_ - pos_; }
+  void seek(uint64_t offset);
+  // The next n bytes, valid until the next call; the caller has checked
+  // them against remaining().
+  std::span<const uint8_t> next(size_t n);
+
+ private:
+  std::span<const uint8_t> bytes_;
+  InputFile* file_ = nullptr;
+  std::vector<uint8_t> buffer_;
+  uint64_t size_ = 0;
+  uint64_t pos_ = 0;
+};
+
 // Reads the block of the table's language `language` (0-based), whose data
 // length is `dataLength`, from the reader's position, and leaves the reader
 // at the end of the block. Texts are read by their offsets: a text runs from
@@ -107,9 +132,9 @@ TStringsHeader ReadStringsHeader(const std::filesystem::path& file);
 // the others are empty; an offset of 0 after a string with a positive offset
 // marks an empty string. This reproduces every table the writer makes, and
 // reads nothing before or beyond the block. Refuses with kStringsError a
-// block that does not fit in the data, and an offset beyond the string data
+// block that does not fit in the file, and an offset beyond the string data
 // (other than 0xFFFFFFFF, which marks an empty string).
-void ReadLanguageStrings(ByteReader& r, StringTable& table, size_t language, uint32_t dataLength);
+void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, uint32_t dataLength);
 
 // The string table of a whole strings.bin held in memory. Refuses with
 // kStringsError, before anything is allocated for the texts, a file of 32
@@ -118,7 +143,8 @@ void ReadLanguageStrings(ByteReader& r, StringTable& table, size_t language, uin
 // nothing half read is returned.
 StringTable ParseStringsFile(std::span<const uint8_t> bytes);
 
-// ParseStringsFile of "strings.bin" in the Rom folder. Every language is kept.
+// The string table of strings.bin in the Rom folder, read language block by
+// language block, refused as ParseStringsFile refuses. Every language is kept.
 StringTable LoadStringsFile(const std::filesystem::path& romFolder);
 
 // The size of a language's string data computed from its texts: (code units
@@ -133,16 +159,22 @@ TArrLO BuildLanguageTable(const TStringsHeader& header, const StringTable& table
 TArrLW BuildStringOffsets(const StringTable& table, size_t language, uint32_t dataLength);
 
 // Appends a language's string data.
-void WriteLanguageStrings(ByteWriter& out, const StringTable& table, size_t language);
+void WriteLanguageStrings(std::vector<uint8_t>& out, const StringTable& table, size_t language);
 
-// The bytes of a strings.bin holding the kept languages in table order:
-// LengthHdr 32, CountLang the number of kept languages. The progress (when
-// given) runs from 0 to the number of kept languages. Throws Error when the
-// counts do not fit the format's 16-bit fields or the file would pass 4 GiB.
+// Hands the bytes of a strings.bin holding the kept languages in table order
+// to `sink`, a piece at a time (the header and language table, then one
+// language block after the other): LengthHdr 32, CountLang the number of
+// kept languages. The progress (when given) runs from 0 to the number of kept
+// languages. Throws Error, before anything reaches the sink, when the counts
+// do not fit the format's 16-bit fields or the file would pass 4 GiB.
+void WriteStringsFile(const StringTable& table, const std::function<void(std::span<const uint8_t>)>& sink,
+                      Progress* progress = nullptr);
+
+// WriteStringsFile into memory.
 std::vector<uint8_t> BuildStringsFile(const StringTable& table, Progress* progress = nullptr);
 
-// Writes BuildStringsFile as "strings.mod" in the Rom folder through a
-// temporary file renamed into place when complete. Returns its path.
+// WriteStringsFile as "strings.mod" in the Rom folder, through a temporary
+// file renamed into place when complete. Returns its path.
 std::filesystem::path SaveStringsFile(const std::filesystem::path& romFolder, const StringTable& table,
                                       Progress& progress);
 

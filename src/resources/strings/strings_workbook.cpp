@@ -97,7 +97,7 @@ size_t WriteStringsWorkbook(const fs::path& target, const StringTable& table, Pr
   const bool markExtent = table.languages[kept[lastColumn]].texts[lastRow].empty() &&
                           (AllEmpty(table, kept, lastRow) || AllEmpty(table.languages[kept[lastColumn]].texts));
 
-  progress.setMaximum(int64_t(columns) + 1);
+  progress.setMaximum(int64_t(rows) + 1);
   ScratchFile scratch;
   const std::string scratchName = PathToUtf8(scratch.path());
   lxw_workbook_options options;
@@ -112,10 +112,10 @@ size_t WriteStringsWorkbook(const fs::path& target, const StringTable& table, Pr
   if (!sheet || !text) throw Error(kFileError, "The workbook library cannot make a worksheet");
   worksheet_set_column(sheet, 0, lxw_col_t(lastColumn), kColumnWidth, text);
 
-  for (size_t c = 0; c < columns; ++c) {
-    const StringLanguage& language = table.languages[kept[c]];
-    for (size_t r = 0; r < rows; ++r) {
-      const std::u16string& t = language.texts[r];
+  // Row by row, as the rows are laid out in the sheet.
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < columns; ++c) {
+      const std::u16string& t = table.languages[kept[c]].texts[r];
       if (t.empty()) continue;
       auto refuse = [&](const std::string& why) {
         throw Error(kTextNotExported, fmt::format("Language {}, string {}: {}", kept[c] + 1, r + 1, why));
@@ -126,7 +126,7 @@ size_t WriteStringsWorkbook(const fs::path& target, const StringTable& table, Pr
       if (e == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) refuse("the text is longer than the 32767 characters of a cell");
       if (e != LXW_NO_ERROR) refuse(lxw_strerror(e));
     }
-    progress.setValue(int64_t(c) + 1);
+    if (r % 256 == 255) progress.setValue(int64_t(r) + 1);
   }
   if (markExtent) worksheet_write_formula_str(sheet, lxw_row_t(lastRow), lxw_col_t(lastColumn), "=\"\"", text, "");
 
@@ -138,7 +138,7 @@ size_t WriteStringsWorkbook(const fs::path& target, const StringTable& table, Pr
   OutputFile out(target);
   out.copyFrom(written, 0, written.size());
   out.commit();
-  progress.setValue(int64_t(columns) + 1);
+  progress.setValue(int64_t(rows) + 1);
   return columns;
 }
 
