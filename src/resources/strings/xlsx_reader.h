@@ -39,7 +39,7 @@ struct XlsxLimits {
   uint32_t maxRows = 65535;
   uint32_t maxColumns = 65535;
   // Cells of the block from A1 to the extent.
-  uint64_t maxCells = uint64_t(1) << 24;
+  uint64_t maxCells = uint64_t(1) << 22;
 };
 
 // A workbook opened from the bytes of an .xlsx file. Every refusal is an
