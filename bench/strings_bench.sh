@@ -136,15 +136,22 @@ try:
         assert f.read() == original, "strings.mod differs from strings.bin after export and import"
     openpyxl_read, _ = best(lambda: [["/usr/bin/python3", reader, ours_xlsx]], 3)
 
-    def save():
-        os.sync()
-        return [[*common, "save"]]
+    def save(replace):
+        def commands():
+            if not replace and os.path.exists(mod):
+                os.remove(mod)
+            os.sync()
+            return [[*common, "save"]]
+        return commands
 
     def cp():
         os.sync()
         return [["cp", source, os.path.join(work, "copy.bin")]]
 
-    save_time, save_rss = best(save, ROUNDS * 4)
+    save_time, save_rss = best(save(False), ROUNDS * 4)
+    # Replacing an existing strings.mod is the usual case; ext4 flushes a file
+    # renamed over another one, and the safe output always renames.
+    replace_time, _ = best(save(True), ROUNDS * 4)
     cp_time, _ = best(cp, ROUNDS * 4)
     with open(mod, "rb") as f:
         assert f.read() == original, "strings.mod differs from strings.bin after load and save"
@@ -155,7 +162,8 @@ try:
           f"(target < 100) {'ok' if peak < 100 else 'ABOVE TARGET'}; strings.mod equals strings.bin")
     report("strings export vs openpyxl writing the same cells", export_time, openpyxl_write, 0.3)
     report("strings import vs openpyxl reading the same cells", import_time, openpyxl_read, 0.3)
-    report("strings save (load + save) vs cp of strings.bin", save_time, cp_time, 2.0)
+    report("strings save (load + save, new strings.mod) vs cp of strings.bin", save_time, cp_time, 2.0)
+    report("strings save (load + save, replacing strings.mod) vs cp of strings.bin", replace_time, cp_time, 2.0)
 finally:
     shutil.rmtree(work, ignore_errors=True)
 PY
