@@ -29,7 +29,7 @@ kv::StringTable LoadOrRefuse(const kv::PathSettings& paths) {
   const auto folder = kv::PathFromUtf8(paths.rom);
   std::error_code ec;
   if (!fs::is_regular_file(folder / kv::kStringsFileName, ec)) {
-    throw kv::Error(kv::kStringsNotFound, "No strings.bin in " + kv::PathToUtf8(folder));
+    throw kv::Error(kv::ErrorKind::NotFound, kv::kStringsNotFound, "No strings.bin in " + kv::PathToUtf8(folder));
   }
   return kv::LoadStringsFile(folder);
 }
@@ -103,10 +103,10 @@ void SaveMod(const Context& ctx, const kv::PathSettings& paths, const kv::String
   const auto folder = kv::PathFromUtf8(paths.rom);
   kv::CreateFolders(folder);
   auto progress = ctx.progress();
-  const auto written = kv::SaveStringsFile(folder, table, *progress);
+  const kv::StringsSaved saved = kv::SaveStringsFile(folder, table, *progress);
   progress.reset();
-  std::cout << kv::PathToUtf8(written) << "\n";
-  ctx.status(kv::SavedCountsText(table.keptCount(), table.stringCount));
+  std::cout << kv::PathToUtf8(saved.file) << "\n";
+  ctx.status(saved.statusText());
 }
 
 void RunSave(const Context& ctx, const StringsOptions& o) {
@@ -121,10 +121,10 @@ void RunExport(const Context& ctx, const StringsOptions& o) {
   Drop(table, o.drop);
   const fs::path target = WorkbookPath(ctx, o.xlsx);
   auto progress = ctx.progress();
-  const size_t written = kv::WriteStringsWorkbook(target, table, *progress);
+  const kv::StringsSaved saved = kv::WriteStringsWorkbook(target, table, *progress);
   progress.reset();
-  std::cout << kv::PathToUtf8(target) << "\n";
-  ctx.status(kv::SavedCountsText(written, table.stringCount));
+  std::cout << kv::PathToUtf8(saved.file) << "\n";
+  ctx.status(saved.statusText());
 }
 
 void RunImport(const Context& ctx, const StringsOptions& o) {

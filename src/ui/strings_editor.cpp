@@ -505,15 +505,13 @@ void StringsEditor::runSave(bool closeWhenSaved) {
   if (runner_->isBusy()) return;
   kv::StringTable table = shownTable();
   if (table.stringCount < 1 || table.languages.empty()) return;  // nothing to save, nothing said
-  const size_t kept = table.keptCount();
-  const size_t strings = table.stringCount;
-  runner_->run(
+  runner_->run<kv::StringsSaved>(
       [table = std::move(table), folder = ToPath(context_.romFolder())](kv::Progress& progress) {
-        kv::SaveStringsFile(folder, table, progress);
+        return kv::SaveStringsFile(folder, table, progress);
       },
-      [this, kept, strings, closeWhenSaved] {
+      [this, closeWhenSaved](kv::StringsSaved& saved) {
         model_->clearEdits();
-        finishCommand(QString::fromStdString(kv::SavedCountsText(kept, strings)), QString::fromLatin1(kv::kStringsSaved));
+        finishCommand(QString::fromStdString(saved.statusText()), QString::fromLatin1(kv::kStringsSaved));
         if (closeWhenSaved) reject();
       },
       [this](const kv::Error& e) { failCommand(e); });
@@ -526,13 +524,12 @@ void StringsEditor::exportWorkbook() {
     ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kStringTableEmpty));
     return;
   }
-  const size_t strings = table.stringCount;
-  runner_->run<size_t>(
+  runner_->run<kv::StringsSaved>(
       [table = std::move(table), target = ToPath(context_.appDir()) / kv::kWorkbookFileName](kv::Progress& progress) {
         return kv::WriteStringsWorkbook(target, table, progress);
       },
-      [this, strings](size_t& written) {
-        finishCommand(QString::fromStdString(kv::SavedCountsText(written, strings)), QString::fromLatin1(kv::kStringsSaved));
+      [this](kv::StringsSaved& saved) {
+        finishCommand(QString::fromStdString(saved.statusText()), QString::fromLatin1(kv::kStringsSaved));
       },
       [this](const kv::Error& e) { failCommand(e); });
 }

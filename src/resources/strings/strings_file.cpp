@@ -21,7 +21,11 @@ constexpr uint64_t kMaxStringsFileSize = uint64_t(64) << 20;
 
 constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 
-[[noreturn]] void Refuse(const std::string& detail) { throw Error(kStringsError, std::string(kStringsFileName) + ": " + detail); }
+// A strings.bin that contradicts itself or ends too early (kind Damaged), or
+// that is no string table at all (kind Unsupported).
+[[noreturn]] void Refuse(const std::string& detail, ErrorKind kind = ErrorKind::Damaged) {
+  throw Error(kind, kStringsError, std::string(kStringsFileName) + ": " + detail);
+}
 
 // The text from `offset` to the first 16-bit zero or the end of `data`.
 std::u16string TextAt(std::span<const uint8_t> data, size_t offset) {
@@ -103,7 +107,8 @@ std::span<const uint8_t> StringsReader::next(size_t n) {
   if (buffer_.size() < n) buffer_.resize(n);
   const std::span<uint8_t> piece(buffer_.data(), n);
   if (file_->readAt(at, piece) != n) {
-    throw Error(kStringsError, fmt::format("{}: {} bytes at {} cannot be read", kStringsFileName, n, Hex8(uint32_t(at))));
+    throw Error(ErrorKind::FileAccess, kStringsError,
+                fmt::format("{}: {} bytes at {} cannot be read", kStringsFileName, n, HexOffset(at)));
   }
   return piece;
 }
@@ -113,12 +118,11 @@ void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, 
   const uint64_t blockStart = r.tell();
   if (uint64_t(count) * 4 > r.remaining()) {
     Refuse(fmt::format("language {}: its {} string offsets at {} lie past the end of the file ({})", language + 1,
-                       count, Hex8(uint32_t(blockStart)), Hex8(uint32_t(r.size()))));
+                       count, HexOffset(blockStart), HexOffset(r.size())));
   }
   if (dataLength > r.remaining() - uint64_t(count) * 4) {
     Refuse(fmt::format("language {}: its string data of {} bytes at {} lies past the end of the file ({})",
-                       language + 1, dataLength, Hex8(uint32_t(blockStart + uint64_t(count) * 4)),
-                       Hex8(uint32_t(r.size()))));
+                       language + 1, dataLength, HexOffset(blockStart + uint64_t(count) * 4), HexOffset(r.size())));
   }
   const std::span<const uint8_t> block = r.next(count * 4 + size_t(dataLength));
   const std::span<const uint8_t> data = block.subspan(count * 4);
@@ -144,7 +148,7 @@ void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, 
     if (offset == kEmptyLanguageOffset || (offset == 0 && k > firstPositive)) continue;
     if (offset >= dataLength) {
       Refuse(fmt::format("language {}, string {}: offset {} at {} lies beyond its {} bytes of string data",
-                         language + 1, k + 1, Hex8(offset), Hex8(uint32_t(blockStart + 4 * k)), dataLength));
+                         language + 1, k + 1, Hex8(offset), HexOffset(blockStart + 4 * k), dataLength));
     }
     if (taken[offset]) continue;
     taken[offset] = true;
@@ -159,23 +163,25 @@ namespace {
 StringTable ReadStringTable(StringsReader& r) {
   const uint64_t size = r.size();
   if (size <= TStringsHeader::kSize) {
-    Refuse(fmt::format("the file is {} bytes long, too short for a string table", size));
+    Refuse(fmt::format("the file is {} bytes long, too short for a string table", size), ErrorKind::Unsupported);
   }
   ByteReader header(r.next(TStringsHeader::kSize), kStringsFileName, kStringsError);
   const TStringsHeader h = TStringsHeader::read(header);
-  if (!h.isStringTable()) Refuse(fmt::format("StrConst is {}, not {}", Hex8(h.StrConst), Hex8(kStrConst)));
+  if (!h.isStringTable()) {
+    Refuse(fmt::format("StrConst is {}, not {}", Hex8(h.StrConst), Hex8(kStrConst)), ErrorKind::Unsupported);
+  }
 
   const uint64_t tableEnd = uint64_t(h.LengthHdr) + uint64_t(h.CountLang) * 8;
   if (tableEnd > size) {
-    Refuse(fmt::format("the language table of {} languages (CountLang) at {}..{} lies past the end of the file ({})",
-                       h.CountLang, Hex8(h.LengthHdr), Hex8(uint32_t(tableEnd)), Hex8(uint32_t(size))));
+    Refuse(fmt::format("the language table of {} languages (CountLang) at {} lies past the end of the file ({})",
+                       h.CountLang, HexRange(h.LengthHdr, tableEnd), HexOffset(size)));
   }
   // Every block holds at least its S string offsets.
   const uint64_t offsets = uint64_t(h.CountLang) * h.CountStr * 4;
   if (tableEnd + offsets > size) {
     Refuse(fmt::format("{} languages (CountLang) of {} strings (CountStr) need {} bytes of string offsets after {}, "
                        "past the end of the file ({})",
-                       h.CountLang, h.CountStr, offsets, Hex8(uint32_t(tableEnd)), Hex8(uint32_t(size))));
+                       h.CountLang, h.CountStr, offsets, HexOffset(tableEnd), HexOffset(size)));
   }
 
   r.seek(h.LengthHdr);
@@ -208,7 +214,8 @@ StringTable LoadStringsFile(const fs::path& romFolder) {
   InputFile in(romFolder / kStringsFileName);
   if (in.size() > kMaxStringsFileSize) {
     Refuse(fmt::format("the file is {} bytes long, more than the {} bytes a string table is read from", in.size(),
-                       kMaxStringsFileSize));
+                       kMaxStringsFileSize),
+           ErrorKind::Refused);
   }
   StringsReader r(in);
   return ReadStringTable(r);
@@ -220,7 +227,8 @@ uint32_t LanguageDataLength(const StringTable& table, size_t language) {
     if (!text.empty()) length += (uint64_t(text.size()) + 1) * 2;
   }
   if (length > kMaxU32) {
-    throw Error(kStringsError, fmt::format("language {}: its texts take {} bytes, more than a string table can hold",
+    throw Error(ErrorKind::Refused, kStringsError,
+                fmt::format("language {}: its texts take {} bytes, more than a string table can hold",
                                            language + 1, length));
   }
   return uint32_t(length);
@@ -234,7 +242,7 @@ TArrLO BuildLanguageTable(const TStringsHeader& header, const StringTable& table
   TArrLO lo = lengths;
   uint64_t offset = uint64_t(header.LengthHdr) + uint64_t(header.CountLang) * 8;
   for (uint32_t length : lengths) {
-    if (offset > kMaxU32) throw Error(kStringsError, "the string table would pass 4 GiB");
+    if (offset > kMaxU32) throw Error(ErrorKind::Refused, kStringsError, "the string table would pass 4 GiB");
     lo.push_back(uint32_t(offset));
     offset += uint64_t(header.CountStr) * 4 + length;
   }
@@ -268,8 +276,9 @@ void WriteStringsFile(const StringTable& table, const std::function<void(std::sp
                       Progress* progress) {
   const size_t kept = table.keptCount();
   if (kept > 0xFFFF || table.stringCount > 0xFFFF) {
-    throw Error(kStringsError, fmt::format("{} languages of {} strings: a string table holds at most 65535 of each",
-                                           kept, table.stringCount));
+    throw Error(ErrorKind::Refused, kStringsError,
+                fmt::format("{} languages of {} strings: a string table holds at most 65535 of each", kept,
+                            table.stringCount));
   }
   TStringsHeader h;
   h.StrConst = kStrConst;
@@ -278,7 +287,7 @@ void WriteStringsFile(const StringTable& table, const std::function<void(std::sp
   h.CountStr = uint16_t(table.stringCount);
   const TArrLO lo = BuildLanguageTable(h, table);
   if (kept > 0 && uint64_t(lo.back()) + uint64_t(h.CountStr) * 4 + lo[kept - 1] > kMaxU32) {
-    throw Error(kStringsError, "the string table would pass 4 GiB");
+    throw Error(ErrorKind::Refused, kStringsError, "the string table would pass 4 GiB");
   }
 
   ByteWriter w;
@@ -290,6 +299,7 @@ void WriteStringsFile(const StringTable& table, const std::function<void(std::sp
   size_t written = 0;
   for (size_t j = 0; j < table.languages.size(); ++j) {
     if (!table.languages[j].kept) continue;
+    if (progress) progress->throwIfCancelled();
     piece.clear();
     AppendLittleEndian(piece, std::span<const uint32_t>(BuildStringOffsets(table, j, lo[written])));
     WriteLanguageStrings(piece, table, j);
@@ -306,12 +316,12 @@ std::vector<uint8_t> BuildStringsFile(const StringTable& table, Progress* progre
   return out;
 }
 
-fs::path SaveStringsFile(const fs::path& romFolder, const StringTable& table, Progress& progress) {
+StringsSaved SaveStringsFile(const fs::path& romFolder, const StringTable& table, Progress& progress) {
   const fs::path target = romFolder / kStringsModName;
   OutputFile out(target);
   WriteStringsFile(table, [&out](std::span<const uint8_t> piece) { out.write(piece); }, &progress);
   out.commit();
-  return target;
+  return {target, table.keptCount(), table.stringCount};
 }
 
 void ComputeLanguageLayout(StringTable& table) {
@@ -326,9 +336,9 @@ void ComputeLanguageLayout(StringTable& table) {
 
 void DropLanguages(StringTable& table, const std::vector<int>& numbers) {
   for (int n : numbers) {
-    if (n == 1) throw Error(kLanguageNotDropped, "Language 1 is always kept");
+    if (n == 1) throw Error(ErrorKind::Refused, kLanguageNotDropped, "Language 1 is always kept");
     if (n < 1 || size_t(n) > table.languages.size()) {
-      throw Error(kLanguageNotDropped,
+      throw Error(ErrorKind::Refused, kLanguageNotDropped,
                   fmt::format("There is no language {}: the table holds {}", n, table.languages.size()));
     }
     table.languages[size_t(n) - 1].kept = false;
@@ -342,5 +352,7 @@ std::string CountsText(size_t languages, size_t strings) {
 }
 
 std::string SavedCountsText(size_t languages, size_t strings) { return "Saved " + CountsText(languages, strings); }
+
+std::string StringsSaved::statusText() const { return SavedCountsText(languages, strings); }
 
 }  // namespace kv

@@ -173,10 +173,20 @@ void WriteStringsFile(const StringTable& table, const std::function<void(std::sp
 // WriteStringsFile into memory.
 std::vector<uint8_t> BuildStringsFile(const StringTable& table, Progress* progress = nullptr);
 
+// What a save or an export wrote: the file, and the languages and strings in it.
+struct StringsSaved {
+  std::filesystem::path file;
+  size_t languages = 0;
+  size_t strings = 0;
+
+  // "Saved 12 languages  830 strings".
+  std::string statusText() const;
+};
+
 // WriteStringsFile as "strings.mod" in the Rom folder, through a temporary
-// file renamed into place when complete. Returns its path.
-std::filesystem::path SaveStringsFile(const std::filesystem::path& romFolder, const StringTable& table,
-                                      Progress& progress);
+// file renamed into place when complete; stops between languages when the
+// progress is cancelled, leaving any older strings.mod.
+StringsSaved SaveStringsFile(const std::filesystem::path& romFolder, const StringTable& table, Progress& progress);
 
 // Sets every language's data length and block offset to what a file of all
 // the table's languages would hold, as after reading a workbook.

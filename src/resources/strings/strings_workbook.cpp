@@ -70,21 +70,23 @@ std::string WorkbookNotFoundText(const fs::path& workbook) {
   return "File \"" + PathToUtf8(workbook.filename()) + "\" is not found !";
 }
 
-size_t WriteStringsWorkbook(const fs::path& target, const StringTable& table, Progress& progress) {
+StringsSaved WriteStringsWorkbook(const fs::path& target, const StringTable& table, Progress& progress) {
   std::vector<size_t> kept;
   for (size_t j = 0; j < table.languages.size(); ++j) {
     if (table.languages[j].kept) kept.push_back(j);
   }
   if (table.stringCount == 0 || kept.empty()) {
-    throw Error(kStringTableEmpty, fmt::format("{} strings in {} kept languages", table.stringCount, kept.size()));
+    throw Error(ErrorKind::Refused, kStringTableEmpty,
+                fmt::format("{} strings in {} kept languages", table.stringCount, kept.size()));
   }
   if (table.stringCount > LXW_ROW_MAX || kept.size() > LXW_COL_MAX) {
-    throw Error(kTextNotExported, fmt::format("{} languages of {} strings: a worksheet holds at most {} columns",
+    throw Error(ErrorKind::Refused, kTextNotExported,
+                fmt::format("{} languages of {} strings: a worksheet holds at most {} columns",
                                               kept.size(), table.stringCount, LXW_COL_MAX));
   }
   for (size_t j : kept) {
     if (table.languages[j].texts.size() != table.stringCount) {
-      throw Error(kTextNotExported, fmt::format("language {} holds {} texts, not {}", j + 1,
+      throw Error(ErrorKind::Internal, kTextNotExported, fmt::format("language {} holds {} texts, not {}", j + 1,
                                                 table.languages[j].texts.size(), table.stringCount));
     }
   }
@@ -109,7 +111,7 @@ size_t WriteStringsWorkbook(const fs::path& target, const StringTable& table, Pr
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, kWorkbookSheetName);
   lxw_format* text = workbook_add_format(workbook);
   format_set_num_format(text, "@");
-  if (!sheet || !text) throw Error(kFileError, "The workbook library cannot make a worksheet");
+  if (!sheet || !text) throw Error(ErrorKind::Internal, kFileError, "The workbook library cannot make a worksheet");
   worksheet_set_column(sheet, 0, lxw_col_t(lastColumn), kColumnWidth, text);
 
   // Row by row, as the rows are laid out in the sheet.
@@ -118,7 +120,8 @@ size_t WriteStringsWorkbook(const fs::path& target, const StringTable& table, Pr
       const std::u16string& t = table.languages[kept[c]].texts[r];
       if (t.empty()) continue;
       auto refuse = [&](const std::string& why) {
-        throw Error(kTextNotExported, fmt::format("Language {}, string {}: {}", kept[c] + 1, r + 1, why));
+        throw Error(ErrorKind::Refused, kTextNotExported,
+                    fmt::format("Language {}, string {}: {}", kept[c] + 1, r + 1, why));
       };
       const auto cell = EscapeCellText(t);
       if (!cell) refuse("the text holds an unpaired surrogate, which a workbook cannot carry");
@@ -126,31 +129,37 @@ size_t WriteStringsWorkbook(const fs::path& target, const StringTable& table, Pr
       if (e == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) refuse("the text is longer than the 32767 characters of a cell");
       if (e != LXW_NO_ERROR) refuse(lxw_strerror(e));
     }
-    if (r % 256 == 255) progress.setValue(int64_t(r) + 1);
+    if (r % 256 == 255) {
+      progress.setValue(int64_t(r) + 1);
+      progress.throwIfCancelled();
+    }
   }
   if (markExtent) worksheet_write_formula_str(sheet, lxw_row_t(lastRow), lxw_col_t(lastColumn), "=\"\"", text, "");
 
   closer.workbook = nullptr;
   const lxw_error closed = workbook_close(workbook);
-  if (closed != LXW_NO_ERROR) throw Error(kFileError, "Cannot write \"" + scratchName + "\": " + lxw_strerror(closed));
+  if (closed != LXW_NO_ERROR) {
+    throw Error(ErrorKind::FileAccess, kFileError, "Cannot write \"" + scratchName + "\": " + lxw_strerror(closed));
+  }
 
   InputFile written(scratch.path());
   OutputFile out(target);
   out.copyFrom(written, 0, written.size());
   out.commit();
   progress.setValue(int64_t(rows) + 1);
-  return columns;
+  return {target, columns, rows};
 }
 
 StringTable ParseStringsWorkbook(std::span<const uint8_t> bytes, const std::string& fileName, Progress& progress) {
   XlsxReader reader(bytes, fileName);
   if (reader.firstSheetName() != kWorkbookSheetName) {
-    throw Error(kWorkbookSheetNotFound, fmt::format("The first worksheet of \"{}\" is named \"{}\"; nothing was read",
+    throw Error(ErrorKind::NotFound, kWorkbookSheetNotFound, fmt::format("The first worksheet of \"{}\" is named \"{}\"; nothing was read",
                                                     fileName, reader.firstSheetName()));
   }
   SheetCells cells = reader.readFirstSheet(progress);
   if (cells.rows == 0 || cells.columns == 0) {
-    throw Error(kStringTableEmpty, fmt::format("The worksheet \"strings\" of \"{}\" holds no value", fileName));
+    throw Error(ErrorKind::NotFound, kStringTableEmpty,
+                fmt::format("The worksheet \"strings\" of \"{}\" holds no value", fileName));
   }
   StringTable table;
   table.stringCount = cells.rows;
@@ -165,7 +174,9 @@ StringTable ParseStringsWorkbook(std::span<const uint8_t> bytes, const std::stri
 
 StringTable ReadStringsWorkbook(const fs::path& workbook, Progress& progress) {
   std::error_code ec;
-  if (!fs::is_regular_file(workbook, ec)) throw Error(WorkbookNotFoundText(workbook), PathToUtf8(workbook));
+  if (!fs::is_regular_file(workbook, ec)) {
+    throw Error(ErrorKind::NotFound, WorkbookNotFoundText(workbook), PathToUtf8(workbook));
+  }
   return ParseStringsWorkbook(ReadWholeFile(workbook, kMaxWorkbookSize), PathToUtf8(workbook.filename()), progress);
 }
 

@@ -34,9 +34,9 @@ std::string WorkbookNotFoundText(const std::filesystem::path& workbook);
 //
 // Refuses with kStringTableEmpty a table without strings or kept languages,
 // and with kTextNotExported, naming language and string, a text holding an
-// unpaired surrogate or longer than a cell can hold. The progress runs from
-// 0 to the number of kept languages. Returns the number of languages written.
-size_t WriteStringsWorkbook(const std::filesystem::path& target, const StringTable& table, Progress& progress);
+// unpaired surrogate or longer than a cell can hold. The progress runs over
+// the rows; a cancel stops the export and leaves any older workbook.
+StringsSaved WriteStringsWorkbook(const std::filesystem::path& target, const StringTable& table, Progress& progress);
 
 // The string table of a workbook held in memory: as many languages as the
 // first worksheet's last column holding a value, as many strings as its last
@@ -44,7 +44,8 @@ size_t WriteStringsWorkbook(const std::filesystem::path& target, const StringTab
 // data lengths and block offsets are computed for a file of all of them.
 // Refuses with kWorkbookSheetNotFound a first worksheet named otherwise, with
 // kStringTableEmpty a worksheet without any value, and with "File "NAME"
-// ERROR !" whatever XlsxReader refuses.
+// ERROR !" whatever XlsxReader refuses. The progress runs over the rows of
+// the worksheet, and a cancel stops the reading.
 StringTable ParseStringsWorkbook(std::span<const uint8_t> bytes, const std::string& fileName, Progress& progress);
 
 // ParseStringsWorkbook of a file; refuses with WorkbookNotFoundText when it

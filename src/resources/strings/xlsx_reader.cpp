@@ -95,8 +95,8 @@ struct XlsxReader::Impl {
     if (archive) zip_discard(archive);
   }
 
-  [[noreturn]] void refuse(const std::string& detail) const {
-    throw Error("File \"" + fileName + "\" ERROR !", fileName + ": " + detail);
+  [[noreturn]] void refuse(const std::string& detail, ErrorKind kind = ErrorKind::Damaged) const {
+    throw Error(kind, "File \"" + fileName + "\" ERROR !", fileName + ": " + detail);
   }
 
   // The inflated bytes of a part, or nothing when the archive lacks it.
@@ -110,7 +110,8 @@ struct XlsxReader::Impl {
     }
     if (st.size > limits.maxPartSize) {
       refuse(fmt::format("\"{}\" inflates to {} bytes, more than the {} bytes a workbook part may take", name,
-                         st.size, limits.maxPartSize));
+                         st.size, limits.maxPartSize),
+             ErrorKind::Refused);
     }
     if (st.size > kRatioCheckedFrom && (st.valid & ZIP_STAT_COMP_SIZE) && st.size / limits.maxRatio > st.comp_size) {
       refuse(fmt::format("\"{}\" inflates {} bytes to {}: no workbook part compresses that well", name, st.comp_size,
@@ -226,7 +227,7 @@ struct XlsxReader::Impl {
     if (!archive) {
       const std::string reason = zip_error_strerror(&error);
       zip_error_fini(&error);
-      refuse("the file is not a workbook (" + reason + ")");
+      refuse("the file is not a workbook (" + reason + ")", ErrorKind::Unsupported);
     }
     zip_error_fini(&error);
 
@@ -374,6 +375,7 @@ SheetCells XlsxReader::readFirstSheet(Progress& progress) {
       out.cells.push_back(std::move(cell));
     }
     progress.setValue(++done);
+    if (done % 256 == 0) progress.throwIfCancelled();
   }
   if (uint64_t(out.rows) * out.columns > m.limits.maxCells) {
     m.refuse(fmt::format("the cells from A1 to row {}, column {} are more than the {} a string table is read with",

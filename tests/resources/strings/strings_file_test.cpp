@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "resources/rom/rom_fixtures.h"
 #include "resources/strings/strings_fixtures.h"
 #include "resources/strings/strings_format.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST(StringsFileTest, LanguagesAreDroppedByNumberButNeverTheFirst) {
   EXPECT_FALSE(t.languages[2].kept);
   EXPECT_EQ(t.keptCount(), 2u);
   for (const std::vector<int>& bad : {std::vector<int>{1}, {0}, {4}, {2, 1}}) {
-    EXPECT_THROW(kv::DropLanguages(t, bad), kv::Error);
+    EXPECT_TRUE(kvtest::Refuses([&] { kv::DropLanguages(t, bad); }, "Language can not be left out !"));
   }
 }
 
@@ -143,11 +143,12 @@ struct Broken {
   const char* name;
   void (*breakIt)(Bytes&);
   const char* detail;
+  kv::ErrorKind kind = kv::ErrorKind::Damaged;
 };
 
 const Broken kBroken[] = {
-    {"HeaderOnly", [](Bytes& b) { b.resize(32); }, "too short"},
-    {"OtherConstant", [](Bytes& b) { b[3] = 0x02; }, "StrConst is 0x02003456"},
+    {"HeaderOnly", [](Bytes& b) { b.resize(32); }, "too short", kv::ErrorKind::Unsupported},
+    {"OtherConstant", [](Bytes& b) { b[3] = 0x02; }, "StrConst is 0x02003456", kv::ErrorKind::Unsupported},
     {"LanguageTablePastTheEnd", [](Bytes& b) { kvtest::PutU32(b, 4, 0x0020 | (0x4000u << 16)); },
      "language table of 16384 languages"},
     {"HugeCountsAreRefusedBeforeAllocating", [](Bytes& b) { b[8] = 0xFF, b[9] = 0xFF; }, "65535 strings (CountStr)"},
@@ -162,13 +163,8 @@ class StringsRefusalTest : public ::testing::TestWithParam<Broken> {};
 TEST_P(StringsRefusalTest, RefusesWithTheFileErrorAndADetail) {
   Bytes file = StringsFile({{u"A", u"BC"}, {u"D", u"EF"}}, {{0, 4}, {0, 4}});
   GetParam().breakIt(file);
-  try {
-    kv::ParseStringsFile(file);
-    FAIL() << "accepted";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "File \"strings.bin\" ERROR !");
-    EXPECT_NE(e.detail().find(GetParam().detail), std::string::npos) << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ParseStringsFile(file); }, GetParam().kind, "File \"strings.bin\" ERROR !",
+                              GetParam().detail));
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, StringsRefusalTest, ::testing::ValuesIn(kBroken),
@@ -186,17 +182,24 @@ TEST_F(StringsFileOnDiskTest, HeaderOfAShortFileIsZero) {
 }
 
 TEST_F(StringsFileOnDiskTest, SaveWritesStringsModAndAFailedSaveLeavesTheOldOne) {
-  const Bytes original = StringsFile({{u"A", u"BC"}}, {{0, 4}});
+  const Bytes original = StringsFile({{u"A", u"BC"}, {u"D", u""}}, {{0, 4}, {0, 4}});
   kvtest::WriteFile(dir / "strings.bin", original);
   kv::NoProgress progress;
-  const auto path = kv::SaveStringsFile(dir, kv::LoadStringsFile(dir), progress);
-  EXPECT_EQ(path, dir / "strings.mod");
+  const kv::StringsSaved saved = kv::SaveStringsFile(dir, kv::LoadStringsFile(dir), progress);
+  const auto path = dir / "strings.mod";
+  EXPECT_EQ(saved.file, path);
+  EXPECT_EQ(saved.statusText(), "Saved 2 languages  2 strings");
   EXPECT_EQ(kvtest::ReadFile(path), original);
 
   kv::StringTable tooMany = Table({{u"x"}});
   tooMany.stringCount = 70000;
   tooMany.languages[0].texts.resize(70000);
-  EXPECT_THROW(kv::SaveStringsFile(dir, tooMany, progress), kv::Error);
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::SaveStringsFile(dir, tooMany, progress); }, "File \"strings.bin\" ERROR !",
+                              "at most 65535"));
+  kvtest::RecordingProgress cancelling;
+  cancelling.cancelAfter = 1;
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::SaveStringsFile(dir, Table({{u"new"}, {u"texts"}}), cancelling); },
+                              kv::ErrorKind::Cancelled, kv::kCancelledText));
   EXPECT_EQ(kvtest::ReadFile(path), original);
   EXPECT_EQ(std::distance(kvtest::fs::directory_iterator(dir), {}), 2) << "no temporary file is left";
 }

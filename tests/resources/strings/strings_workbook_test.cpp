@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include "resources/rom/rom_fixtures.h"
 #include "resources/strings/strings_fixtures.h"
 #include "resources/strings/xlsx_reader.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -69,17 +69,6 @@ kv::StringTable Parse(const Bytes& xlsx) {
   return kv::ParseStringsWorkbook(xlsx, "test.xlsx", progress);
 }
 
-// The refusal of a workbook: its message and detail.
-kv::Error Refusal(const Bytes& xlsx) {
-  try {
-    Parse(xlsx);
-  } catch (const kv::Error& e) {
-    return e;
-  }
-  ADD_FAILURE() << "accepted";
-  return kv::Error("");
-}
-
 class StringsWorkbookTest : public kvtest::TempDirTest {
  protected:
   kvtest::fs::path Write(const kv::StringTable& table) {
@@ -116,29 +105,23 @@ TEST_F(StringsWorkbookTest, OnlyKeptLanguagesAreWrittenFromColumnA) {
   kv::StringTable table = Table({{u"1a", u"1b"}, {u"2a", u"2b"}, {u"3a", u"3b"}});
   table.languages[1].kept = false;
   kvtest::RecordingProgress progress;
-  EXPECT_EQ(kv::WriteStringsWorkbook(dir / "strings.xlsx", table, progress), 2u);
+  EXPECT_EQ(kv::WriteStringsWorkbook(dir / "strings.xlsx", table, progress).statusText(), "Saved 2 languages  2 strings");
   EXPECT_EQ(TextsOf(Read(dir / "strings.xlsx")), (std::vector<Texts>{{u"1a", u"1b"}, {u"3a", u"3b"}}));
   EXPECT_EQ(progress.values.back(), progress.maximum);
 }
 
 TEST_F(StringsWorkbookTest, RefusedExportsNameTheTextAndLeaveTheOldWorkbook) {
   kvtest::WriteFile(dir / "strings.xlsx", std::string("old"));
-  kv::StringTable unpaired = Table({{u"a", u"b", u"c"}, {u"a", u"b", u"\xD83Dx"}});
-  try {
-    Write(unpaired);
-    FAIL() << "exported";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "Text can not be exported !");
-    EXPECT_NE(e.detail().find("Language 2, string 3"), std::string::npos) << e.detail();
-  }
-  kv::StringTable tooLong = Table({{std::u16string(40000, u'x')}});
-  EXPECT_THROW(Write(tooLong), kv::Error);
-  try {
-    Write(Table({}));
-    FAIL() << "exported";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "String table is empty !");
-  }
+  const kv::StringTable unpaired = Table({{u"a", u"b", u"c"}, {u"a", u"b", u"\xD83Dx"}});
+  EXPECT_TRUE(kvtest::Refuses([&] { Write(unpaired); }, "Text can not be exported !", "Language 2, string 3"));
+  const kv::StringTable tooLong = Table({{std::u16string(40000, u'x')}});
+  EXPECT_TRUE(kvtest::Refuses([&] { Write(tooLong); }, "Text can not be exported !", "Language 1, string 1"));
+  EXPECT_TRUE(kvtest::Refuses([&] { Write(Table({})); }, "String table is empty !"));
+  kvtest::RecordingProgress cancelling;
+  cancelling.cancelAfter = 0;
+  const kv::StringTable many = Table({kvtest::Texts(1000, u"text")});
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::WriteStringsWorkbook(dir / "strings.xlsx", many, cancelling); },
+                              kv::ErrorKind::Cancelled, kv::kCancelledText));
   EXPECT_EQ(kvtest::ReadText(dir / "strings.xlsx"), "old");
   EXPECT_EQ(std::distance(kvtest::fs::directory_iterator(dir), {}), 1) << "no temporary file is left";
 }
@@ -164,23 +147,11 @@ TEST_F(StringsWorkbookTest, ReadsWhatLibreOfficeWrites) {
                                                           }));
 }
 
-TEST_F(StringsWorkbookTest, FirstSheetOfAnotherNameIsRefused) {
-  try {
-    Read(kFixtures / "openpyxl_sheet1.xlsx");
-    FAIL() << "read";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "Sheet \"strings\" is not found !");
-    EXPECT_NE(e.detail().find("\"Sheet\""), std::string::npos) << e.detail();
-  }
-}
-
-TEST_F(StringsWorkbookTest, MissingWorkbookIsNamed) {
-  try {
-    Read(dir / "other.xlsx");
-    FAIL() << "read";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "File \"other.xlsx\" is not found !");
-  }
+TEST_F(StringsWorkbookTest, FirstSheetOfAnotherNameAndAMissingWorkbookAreRefused) {
+  EXPECT_TRUE(kvtest::Refuses([&] { Read(kFixtures / "openpyxl_sheet1.xlsx"); }, kv::ErrorKind::NotFound,
+                              "Sheet \"strings\" is not found !", "named \"Sheet\""));
+  EXPECT_TRUE(kvtest::Refuses([&] { Read(dir / "other.xlsx"); }, kv::ErrorKind::NotFound,
+                              "File \"other.xlsx\" is not found !"));
 }
 
 // Parts where other writers put them, prefixed names, sparse rows and cells
@@ -244,10 +215,7 @@ TEST(StringsWorkbookLayoutTest, RefusesWhatNoWorkbookShouldMakeItDo) {
       {"NoValueAtAll", Zip(Workbook("<row><c r=\"A1\" s=\"1\"/></row>")), "String table is empty !", "holds no value"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const kv::Error e = Refusal(c.xlsx);
-    EXPECT_EQ(e.message(), c.message);
-    EXPECT_NE(e.detail().find(c.detail), std::string::npos) << e.detail();
+    EXPECT_TRUE(kvtest::Refuses([&] { Parse(c.xlsx); }, c.message, c.detail)) << c.name;
   }
 }
 
@@ -257,12 +225,8 @@ TEST(StringsWorkbookLayoutTest, PartsAreInflatedOnlyUpToTheLimit) {
   limits.maxPartSize = 4096;
   kv::XlsxReader reader(xlsx, "big.xlsx", limits);
   kv::NoProgress progress;
-  try {
-    reader.readFirstSheet(progress);
-    FAIL() << "inflated";
-  } catch (const kv::Error& e) {
-    EXPECT_NE(e.detail().find("more than the 4096 bytes"), std::string::npos) << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { reader.readFirstSheet(progress); }, "File \"big.xlsx\" ERROR !",
+                              "more than the 4096 bytes"));
 }
 
 }  // namespace
