@@ -10,6 +10,7 @@ const std::vector<Registrar>& Registrars() {
       RegisterRomCommands,
       RegisterColorCommands,
       RegisterStringsCommands,
+      RegisterSampleCommand,
   };
   return all;
 }
