@@ -1,8 +1,12 @@
 #include "resources/colour/colour_convert.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
-#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/common/crc32.h"
 
 namespace {
 
@@ -62,6 +66,42 @@ INSTANTIATE_TEST_SUITE_P(Colours, Ayuv16ToArgbTest,
                                            ToArgb{0x7E3C, 0x6FD8FF7F},  // odd alpha nibble widens to 0x7F
                                            ToArgb{0xA5F0, 0xFF9200A0}, ToArgb{0x1234, 0x0060001F},
                                            ToArgb{0xFFFF, 0xFF7DFFFF}));
+
+// Every result as the extended-precision arithmetic gave it (data/README).
+TEST(ColourConvertTest, Ayuv16ToArgbMatchesTheRecordedTableForEveryInput) {
+  const std::string path = std::string(KV_TESTS_DIR) + "/resources/colour/data/ayuv16_to_argb.planes.gz";
+  gzFile f = gzopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  std::vector<uint8_t> planes(4 * 65536 + 1);
+  const int got = gzread(f, planes.data(), unsigned(planes.size()));
+  gzclose(f);
+  ASSERT_EQ(got, 4 * 65536) << path;
+
+  int mismatches = 0;
+  for (uint32_t i = 0; i < 65536; ++i) {
+    uint32_t expected = 0;
+    for (uint32_t k = 0; k < 4; ++k) expected |= uint32_t(planes[k * 65536 + i]) << (8 * k);
+    const uint32_t actual = kv::Ayuv16ToArgb(uint16_t(i));
+    if (actual != expected && ++mismatches <= 10) {
+      ADD_FAILURE() << std::hex << "Ayuv16ToArgb(0x" << i << ") = 0x" << actual << ", recorded 0x" << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ColourConvertTest, ArgbToAyuv16MatchesTheRecordedChecksumForEveryColour) {
+  kv::Crc32 crc;
+  std::vector<uint8_t> run(size_t(2) << 24);
+  for (uint32_t alpha : {0x00u, 0x80u, 0xFFu}) {
+    for (uint32_t rgb = 0; rgb < (1u << 24); ++rgb) {
+      const uint16_t c = kv::ArgbToAyuv16(alpha << 24 | rgb);
+      run[2 * rgb] = uint8_t(c);
+      run[2 * rgb + 1] = uint8_t(c >> 8);
+    }
+    crc.update(run);
+  }
+  EXPECT_EQ(crc.value(), 0x744A021Du);
+}
 
 TEST(ColourConvertTest, WhiteAndBlackGoThereAndBack) {
   EXPECT_EQ(kv::Ayuv16ToArgb(kv::ArgbToAyuv16(0xFFFFFFFF)), 0xFFFFFFFFu);
