@@ -13,15 +13,11 @@ namespace {
 struct ToAyuv {
   uint32_t argb;
   uint16_t ayuv;
-  bool onHalf = false;  // the exact Y sum lies on a half
 };
 
 class ArgbToAyuv16Test : public ::testing::TestWithParam<ToAyuv> {};
 
 TEST_P(ArgbToAyuv16Test, Converts) {
-  if (GetParam().onHalf && std::numeric_limits<long double>::digits != 64) {
-    GTEST_SKIP() << "halves follow the 64-bit-mantissa extended sum, which this long double is not";
-  }
   EXPECT_EQ(kv::ArgbToAyuv16(GetParam().argb), GetParam().ayuv) << std::hex << GetParam().argb;
 }
 
@@ -41,12 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
         ToAyuv{0xFF808080, 0xF888},
         // Y sums on a half. B 250: 0.098 x 250 comes out as exactly 24.5 and
         // rounds to the even 24 (Y 40 = 0x28 -> nibble 2), not up to 25.
-        ToAyuv{0xFF0000FA, 0xF2F7, true},
+        ToAyuv{0xFF0000FA, 0xF2F7},
         // R 70, G 10, B 15: exactly 24.5, but the extended sum lies just above
         // it and rounds to 25 (Y 41 = 0x29 -> nibble 3).
-        ToAyuv{0xFF460A0F, 0xF38A, true},
+        ToAyuv{0xFF460A0F, 0xF38A},
         // G 230, B 210: exactly 136.5, the extended sum lies just below (136).
-        ToAyuv{0xFF00E6D2, 0xF9A2, true}));
+        ToAyuv{0xFF00E6D2, 0xF9A2}));
 
 struct ToArgb {
   uint16_t ayuv;
