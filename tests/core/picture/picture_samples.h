@@ -6,11 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/common/error.h"
 #include "core/picture/picture.h"
+
+namespace kv {
+
+// Shown by failed comparisons: size, form, and the first values.
+inline void PrintTo(const Picture& p, std::ostream* os) {
+  *os << p.width << " x " << p.height << (p.isIndexed() ? " indexed, palette of " : " ARGB")
+      << (p.isIndexed() ? std::to_string(p.palette.size()) : std::string()) << std::hex;
+  if (p.isIndexed()) {
+    *os << ", palette";
+    for (size_t i = 0; i < p.palette.size() && i < 4; ++i) *os << " " << p.palette[i];
+    *os << ", indices";
+    for (size_t i = 0; i < p.indices.size() && i < 8; ++i) *os << " " << int(p.indices[i]);
+  } else {
+    *os << ", pixels";
+    for (size_t i = 0; i < p.pixels.size() && i < 8; ++i) *os << " " << p.pixels[i];
+  }
+  *os << std::dec;
+}
+
+}  // namespace kv
 
 namespace kvtest {
 
