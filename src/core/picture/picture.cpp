@@ -6,18 +6,13 @@
 #include <limits>
 
 #include "core/common/error.h"
+#include "core/common/file_io.h"
 
 namespace kv {
 
 namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) == (y >= 'A' && y <= 'Z' ? char(y - 'A' + 'a') : y);
-         });
-}
 
 }  // namespace
 
@@ -99,8 +94,8 @@ std::string_view PictureFolderName(PictureFormat format) { return format == Pict
 
 std::optional<PictureFormat> PictureFormatFromName(std::string_view name) {
   if (!name.empty() && name.front() == '.') name.remove_prefix(1);
-  if (EqualsIgnoringCase(name, "bmp")) return PictureFormat::Bmp;
-  if (EqualsIgnoringCase(name, "png")) return PictureFormat::Png;
+  if (EqualNoCase(name, "bmp")) return PictureFormat::Bmp;
+  if (EqualNoCase(name, "png")) return PictureFormat::Png;
   return std::nullopt;
 }
 
