@@ -16,6 +16,13 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 }  // namespace
 
+std::vector<uint32_t> OpaquePalette(std::span<const uint32_t> colours) {
+  std::vector<uint32_t> palette(colours.size());
+  std::transform(colours.begin(), colours.end(), palette.begin(),
+                 [](uint32_t c) { return kOpaqueBlack | (c & 0x00FFFFFFu); });
+  return palette;
+}
+
 Picture MakeIndexedPicture(uint32_t width, uint32_t height, std::vector<uint32_t> palette) {
   Picture p;
   p.width = width;

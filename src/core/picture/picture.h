@@ -52,6 +52,10 @@ struct Picture {
   bool operator==(const Picture&) const = default;
 };
 
+// A palette of colours 0x00RRGGBB (such as the colour table's entries; bits
+// above blue, green and red are dropped), every entry opaque.
+std::vector<uint32_t> OpaquePalette(std::span<const uint32_t> colours);
+
 // An Indexed8 picture of all-zero indices with the given palette.
 Picture MakeIndexedPicture(uint32_t width, uint32_t height, std::vector<uint32_t> palette);
 // An Argb32 picture of colour 0 (transparent black).

@@ -220,6 +220,9 @@ TEST(PictureTest, ToArgb32MapsIndicesThroughThePaletteAndBeyondItToOpaqueBlack) 
   EXPECT_EQ(argb.format, kv::PixelFormat::Argb32);
   EXPECT_EQ(argb.pixels, (std::vector<uint32_t>{0xFF00FF00, 0x11223344, 0xFF000000}));
   EXPECT_EQ(kv::ToArgb32(argb), argb);
+
+  const uint32_t table[] = {0x00FD0026, 0x01FF00FF};  // the second imported with a bit above red
+  EXPECT_EQ(kv::OpaquePalette(table), (std::vector<uint32_t>{0xFFFD0026, 0xFFFF00FF}));
 }
 
 TEST(PictureFormatTest, NamesExtensionsAndFolders) {
