@@ -14,6 +14,7 @@
 #include "core/common/hex.h"
 #include "ui/common/app_context.h"
 #include "ui/common/message_sink.h"
+#include "ui/common/task_runner.h"
 
 namespace kvapp {
 
@@ -87,6 +88,9 @@ CalculatorWindow::CalculatorWindow(kvui::AppContext& context, QWidget* parent)
   pal.setColor(QPalette::WindowText, Qt::blue);
   result_->setPalette(pal);
 
+  runner_ = new kvui::TaskRunner(nullptr, this);
+  for (QWidget* w : std::initializer_list<QWidget*>{menu_, start_, end_, button_}) runner_->addBlockedWidget(w);
+
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(QStringLiteral("Start adress"), this), 0, 0);
   grid->addWidget(start_, 1, 0);
@@ -116,6 +120,7 @@ void CalculatorWindow::selectFile() { select(kZero); }
 void CalculatorWindow::selectSection() { select(QStringLiteral("00000100")); }
 
 void CalculatorWindow::computeResult() {
+  if (runner_->isBusy()) return;
   if (file_.isEmpty()) {
     kvui::ShowMessage(this, kvui::MessageIcon::Warning, QStringLiteral("No file selected !"));
     result_->setText(kCrcPrefix);
@@ -129,19 +134,27 @@ void CalculatorWindow::computeResult() {
   const uint32_t start = kv::HexTextToInt(start_->text().toStdString());
   const uint32_t end = kv::HexTextToInt(end_->text().toStdString());
   result_->setText(kCrcPrefix);
-  try {
-    const uint32_t crc = kv::CrcOfFileRange(kvui::ToPath(file_), start, end);
-    result_->setText(kCrcPrefix + QString::fromStdString(kv::HexDigits(crc, 8)));
-    file_.clear();
-  } catch (const kv::Error& e) {
-    // A range longer than the file keeps the file; an empty or negative one
-    // drops it. A file that cannot be read keeps it too.
-    kvui::ShowError(this, e);
-    if (e.message() == kv::kSizeNegative) file_.clear();
-  }
+  runner_->run<uint32_t>(
+      [path = kvui::ToPath(file_), start, end](kv::Progress& progress) {
+        return kv::CrcOfFileRange(path, start, end, progress);
+      },
+      [this, hidings = hidings_](uint32_t& crc) {
+        if (hidings != hidings_) return;
+        result_->setText(QString::fromStdString(kv::CrcText(crc)));
+        file_.clear();
+      },
+      [this, hidings = hidings_](const kv::Error& e) {
+        if (hidings != hidings_ || e.kind() == kv::ErrorKind::Cancelled) return;
+        // A range longer than the file keeps the file; an empty or negative one
+        // drops it. A file that cannot be read keeps it too.
+        kvui::ShowError(this, e);
+        if (e.kind() == kv::ErrorKind::EmptyRange) file_.clear();
+      });
 }
 
 void CalculatorWindow::hideEvent(QHideEvent* event) {
+  ++hidings_;
+  runner_->cancel();
   file_.clear();
   start_->setText(kZero);
   end_->setText(kZero);

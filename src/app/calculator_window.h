@@ -10,6 +10,7 @@ class QMenuBar;
 
 namespace kvui {
 class AppContext;
+class TaskRunner;
 }
 
 namespace kvapp {
@@ -36,7 +37,9 @@ class HexKeyFilter : public QObject {
 // file; "Section" starts the range after the 256-byte section header, which
 // is the range a section header's Crc32 covers. The selected file is
 // cleared after each completed calculation, after an empty or negative
-// range, and when the window is hidden.
+// range, and when the window is hidden. The CRC-32 is computed on a worker
+// thread, so a file of gigabytes keeps the window responsive; hiding the
+// window cancels a computation still running.
 class CalculatorWindow : public QDialog {
   Q_OBJECT
 
@@ -47,7 +50,8 @@ class CalculatorWindow : public QDialog {
   void selectFile();
   // " Select " -> "Section": the same with start 00000100.
   void selectSection();
-  // "Result".
+  // "Result": checks the fields, then computes on the worker; the result or
+  // the refusal arrives when the runner delivers it.
   void computeResult();
 
   QLineEdit* startField() const { return start_; }
@@ -55,6 +59,7 @@ class CalculatorWindow : public QDialog {
   QLabel* resultLabel() const { return result_; }
   QPushButton* resultButton() const { return button_; }
   QMenuBar* menu() const { return menu_; }
+  kvui::TaskRunner* runner() const { return runner_; }
   const QString& selectedFile() const { return file_; }
 
  protected:
@@ -69,7 +74,9 @@ class CalculatorWindow : public QDialog {
   QLineEdit* end_;
   QPushButton* button_;
   QLabel* result_;
+  kvui::TaskRunner* runner_;
   QString file_;
+  int hidings_ = 0;  // a result that arrives after a hiding belongs to an earlier showing
 };
 
 }  // namespace kvapp

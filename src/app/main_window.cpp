@@ -115,10 +115,9 @@ MainWindow::MainWindow(kvui::AppContext& context, QWidget* parent) : QMainWindow
   fadeIn_->start();
 }
 
-MainWindow::~MainWindow() {
-  // A command still running must not deliver into a half-destroyed window.
-  runner_->waitForIdle(60000);
-}
+// A command still running is cancelled and waited for by the runner, a
+// child of this window; its result is never delivered.
+MainWindow::~MainWindow() = default;
 
 QAction* MainWindow::addItem(QMenu* menu, const QString& item, void (MainWindow::*slot)()) {
   QAction* action = menu->addAction(item);
@@ -202,20 +201,16 @@ void MainWindow::fwInfo() {
   if (runner_->isBusy()) return;
   const QString file = askOpenFile();
   if (file.isEmpty()) return;
-  auto cells = std::make_shared<CollectedSections>();
-  runner_->run<int>(
-      [path = ToPath(file), cells](kv::Progress&) {
-        kv::OpenedImage image = kv::OpenImage(path);
-        return kv::FillSectionInfo(*image.file, image.header, *cells, image.type);
-      },
-      [this, cells](int& count) {
-        cells->applyTo(*grid_);
-        setStatusText(QStringLiteral("Found %1 sections").arg(count));
+  runner_->run<kv::FirmwareInfo>(
+      [path = ToPath(file)](kv::Progress& progress) { return kv::ReadFirmwareInfo(path, progress); },
+      [this](kv::FirmwareInfo& info) {
+        grid_->showSections(info.columns);
+        setStatusText(QString::fromStdString(info.statusText()));
       },
       [this](const kv::Error& e) {
         ShowError(this, e);
         // A recognised image that is too short or damaged: nothing was found.
-        if (e.message() == kv::kFirmwareError) setStatusText(QStringLiteral("Found 0 sections"));
+        if (e.kind() == kv::ErrorKind::Damaged) setStatusText(QString::fromStdString(kv::FirmwareInfo{}.statusText()));
       });
 }
 
@@ -225,45 +220,54 @@ void MainWindow::extract() {
   if (file.isEmpty()) return;
   const kv::PathSettings paths = context_.paths();
   struct Result {
-    CollectedSections cells;
-    int count = 0;
+    kv::FirmwareInfo info;  // its type is set once the grid has been read
+    kv::ExtractResult extracted;
   };
   auto result = std::make_shared<Result>();
   runner_->run(
       [path = ToPath(file), folder = kv::PathFromUtf8(paths.sections), decompress = paths.decompress,
        ini = context_.ini(), result](kv::Progress& progress) mutable {
-        result->count = kv::ExtractImage(path, folder, decompress, ini, progress, &result->cells).sections;
+        result->extracted = kv::ExtractImage(path, folder, decompress, ini, progress, &result->info);
       },
       [this, result] {
-        result->cells.applyTo(*grid_);
-        setStatusText(QStringLiteral("Extracted %1 sections").arg(result->count));
+        grid_->showSections(result->info.columns);
+        setStatusText(QString::fromStdString(result->extracted.statusText()));
         ShowMessage(this, MessageIcon::Information, QStringLiteral("Firmware unpacked !"));
         resetProgress();
       },
       [this, result](const kv::Error& e) {
-        // The grid was filled before the files were written; it stays.
-        if (result->cells.filled()) result->cells.applyTo(*grid_);
+        // The grid is read before the files are written; it shows even when writing fails.
+        if (result->info.type != kv::TFirmwareType::Unsupported) grid_->showSections(result->info.columns);
         ShowError(this, e);
         resetProgress();
       });
 }
 
-void MainWindow::compile() {
+void MainWindow::compile() { runCompile(false); }
+
+void MainWindow::runCompile(bool includeUnlisted) {
   if (runner_->isBusy()) return;
   const kv::PathSettings paths = context_.paths();
   const std::filesystem::path output = context_.folders().appDir / "FW.mod";
-  runner_->run(
-      [folder = kv::PathFromUtf8(paths.sections), output](kv::Progress& progress) {
-        kv::CompileFirmware(folder, output, progress);
+  runner_->run<kv::CompileResult>(
+      [folder = kv::PathFromUtf8(paths.sections), output, includeUnlisted](kv::Progress& progress) {
+        return kv::CompileFirmware(folder, output, progress, {includeUnlisted});
       },
-      [this, name = ToQString(output.filename())] {
-        setStatusText(QStringLiteral("Firmware file created : ") + name);
+      [this](kv::CompileResult& r) {
+        setStatusText(QString::fromStdString(r.statusText()));
         ShowMessage(this, MessageIcon::Information, QStringLiteral("Firmware compiled !"));
         resetProgress();
       },
       [this](const kv::Error& e) {
-        ShowError(this, e);
         resetProgress();
+        if (e.kind() != kv::ErrorKind::Unlisted) {
+          ShowError(this, e);
+          return;
+        }
+        // Section files of another image: compiled in only when the user says so.
+        const QString question = QStringLiteral("\nCompile them into the image as well?");
+        if (kvui::AskQuestion(this, QString::fromStdString(e.message()), QString::fromStdString(e.detail()) + question))
+          runCompile(true);
       });
 }
 
@@ -274,12 +278,12 @@ void MainWindow::decompress() {
   dialogFilter_ = QStringLiteral("Section files (*.bin)");
   const QString file = askOpenFile();
   if (file.isEmpty()) return;
-  runner_->run<std::string>(
-      [path = ToPath(file), ini = context_.ini()](kv::Progress&) mutable {
-        return kv::DecompressSectionFile(path, ini);
+  runner_->run<kv::DecompressResult>(
+      [path = ToPath(file), ini = context_.ini()](kv::Progress& progress) mutable {
+        return kv::DecompressSectionFile(path, ini, progress);
       },
-      [this](std::string& name) {
-        setStatusText(QStringLiteral("File \"%1\" unpacked").arg(QString::fromStdString(name)));
+      [this](kv::DecompressResult& r) {
+        setStatusText(QString::fromStdString(r.statusText()));
         ShowMessage(this, MessageIcon::Information, QStringLiteral("Section unpacked !"));
       });
 }
@@ -288,10 +292,12 @@ void MainWindow::compress() {
   if (runner_->isBusy()) return;
   const QString file = askOpenFile();
   if (file.isEmpty()) return;
-  runner_->run(
-      [path = ToPath(file), ini = context_.ini()](kv::Progress&) mutable { kv::CompressToSection(path, ini); },
-      [this, name = QFileInfo(file).fileName()] {
-        setStatusText(QStringLiteral("File \"%1\" compressed").arg(name));
+  runner_->run<kv::CompressResult>(
+      [path = ToPath(file), ini = context_.ini()](kv::Progress& progress) mutable {
+        return kv::CompressToSection(path, ini, progress);
+      },
+      [this](kv::CompressResult& r) {
+        setStatusText(QString::fromStdString(r.statusText()));
         ShowMessage(this, MessageIcon::Information, QStringLiteral("File is packed !"));
       });
 }

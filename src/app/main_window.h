@@ -119,6 +119,9 @@ class MainWindow : public QMainWindow {
   void openModal(QDialog* window);
   void openPlugged(const QString& item);
   void resetProgress();
+  // Compile; a refusal for section files that Hdr.bin does not list asks
+  // whether to compile them in, and runs again with them when the answer is Yes.
+  void runCompile(bool includeUnlisted);
 
   kvui::AppContext& context_;
   SectionGrid* grid_ = nullptr;

@@ -23,7 +23,7 @@ void RegisterCrcCommand(CLI::App& app, Context& ctx) {
     const auto path = kv::PathFromUtf8(o->file);
     const uint64_t start = o->start.empty() ? (o->section ? 0x100u : 0u) : kv::HexTextToInt(o->start);
     const uint64_t end = o->end.empty() ? kv::FileSize64(path) : kv::HexTextToInt(o->end);
-    ctx.status("Crc = 0x" + kv::HexDigits(kv::CrcOfFileRange(path, start, end), 8));
+    ctx.status(kv::CrcText(kv::CrcOfFileRange(path, start, end, *ctx.progress())));
   });
 }
 

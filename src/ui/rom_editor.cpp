@@ -154,7 +154,7 @@ void RomEditor::listRomFiles() {
     sel->setCheckState(e.Selected ? Qt::Checked : Qt::Unchecked);
     grid_->setItem(row, kSel, sel);
   }
-  if (!set_.empty() || !refused.empty()) status_->setStatusText(QStringLiteral("Found %1 files").arg(set_.entries.size()));
+  if (!set_.empty() || !refused.empty()) status_->setStatusText(QString::fromStdString(set_.statusText()));
   resetProgress();
 
   // A ROM file whose directory does not hold up is left out of the list and
@@ -210,12 +210,12 @@ void RomEditor::unpack() {
   if (runner_->isBusy()) return;
   const kv::RomSet set = checkedSet();
   const auto romFolder = ToPath(context_.romFolder());
-  runner_->run<int>(
+  runner_->run<kv::RomUnpackResult>(
       [set, romFolder, ini = context_.ini()](kv::Progress& progress) mutable {
         return kv::UnpackRomFiles(set, romFolder, ini, progress);
       },
-      [this](int& count) {
-        finishCommand(QStringLiteral("%1 unpacked file(s)").arg(count), QStringLiteral("File \"Rom.bin\" is unpacked !"));
+      [this](kv::RomUnpackResult& r) {
+        finishCommand(QString::fromStdString(r.statusText()), QStringLiteral("File \"Rom.bin\" is unpacked !"));
       },
       [this](const kv::Error& e) { failCommand(e); });
 }
@@ -223,11 +223,11 @@ void RomEditor::unpack() {
 void RomEditor::generate() {
   if (runner_->isBusy()) return;
   const kv::RomSet set = checkedSet();
-  runner_->run(
+  runner_->run<kv::RomGenerateResult>(
       [entries = set.entries, romFolder = ToPath(context_.romFolder()), sections = ToPath(context_.sectionsFolder()),
-       ini = context_.ini()](kv::Progress& progress) { kv::GenerateRom(romFolder, sections, entries, ini, progress); },
-      [this] {
-        finishCommand(QStringLiteral("Rom file created : Rom.mod"), QStringLiteral("File \"Rom.mod\" is created !"));
+       ini = context_.ini()](kv::Progress& progress) { return kv::GenerateRom(romFolder, sections, entries, ini, progress); },
+      [this](kv::RomGenerateResult& r) {
+        finishCommand(QString::fromStdString(r.statusText()), QStringLiteral("File \"Rom.mod\" is created !"));
       },
       [this](const kv::Error& e) { failCommand(e); });
 }

@@ -4,12 +4,15 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/calculator_window.h"
 #include "app_fixture.h"
 #include "core/common/crc32.h"
 #include "support/image_builder.h"
+#include "ui/common/task_runner.h"
 
 using kvtest::Bytes;
 using kvtestapp::AppFixture;
@@ -19,6 +22,12 @@ namespace {
 
 QString CrcLabel(uint32_t crc) { return "Crc = 0x" + QString::number(crc, 16).rightJustified(8, '0').toUpper(); }
 QString CrcLabel(const Bytes& bytes) { return CrcLabel(kv::Crc32Buf(bytes.data(), bytes.size())); }
+
+// "Result", and the wait for the worker's answer.
+void Compute(kvapp::CalculatorWindow& calc) {
+  calc.computeResult();
+  kvtest::Require(calc.runner()->waitForIdle(), "the calculation did not end");
+}
 
 }  // namespace
 
@@ -68,7 +77,7 @@ class CalculatorWindowTest : public QObject {
     if (!start.isNull()) calc.startField()->setText(start);
     if (!end.isNull()) calc.endField()->setText(end);
 
-    calc.computeResult();
+    Compute(calc);
     QCOMPARE(app.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     for (const auto& m : app.messages.messages()) QCOMPARE(m.icon, kvui::MessageIcon::Warning);
     QCOMPARE(calc.resultLabel()->text(), range.empty() ? QString("Crc = 0x") : CrcLabel(range));
@@ -84,12 +93,41 @@ class CalculatorWindowTest : public QObject {
     app.dialogs.push(path);
     calc.selectSection();
     QCOMPARE(calc.startField()->text(), QString("00000100"));
-    calc.computeResult();
+    Compute(calc);
     // The range after the header is what the header's Crc32 covers.
     QCOMPARE(calc.resultLabel()->text(), CrcLabel(kvtest::U32At(section, 0)));
-    calc.computeResult();
+    Compute(calc);
     QCOMPARE(app.messages.texts(), QStringList{"No file selected !"});
     QCOMPARE(calc.resultLabel()->text(), QString("Crc = 0x"));
+  }
+
+  // A file of gigabytes is read on the worker: the window keeps handling
+  // events, its controls are off meanwhile, and hiding it stops the reading
+  // without a message.
+  void largeFileComputesOnTheWorkerAndHidingCancels() {
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    const QString path = QDir(app.workDir).filePath("huge.bin");
+    WriteBytes(path, Bytes{1});
+    QVERIFY(QFile::resize(path, qint64(5) << 30));  // sparse: nothing is written
+    app.dialogs.push(path);
+    calc.show();
+    calc.selectFile();
+    calc.endField()->setText("FFFFFFFF");  // the 4 GiB the field can take
+    calc.computeResult();
+    QVERIFY(calc.runner()->isBusy());
+    QVERIFY(!calc.resultButton()->isEnabled());
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    QTRY_VERIFY(ticks >= 3);
+    calc.hide();
+    QVERIFY(calc.runner()->waitForIdle());
+    QCOMPARE(app.messages.texts(), QStringList());
+    QCOMPARE(calc.resultLabel()->text(), QString("0x"));
+    QVERIFY(calc.selectedFile().isEmpty());
+    QVERIFY(calc.resultButton()->isEnabled());
   }
 
   void cancelledSelectionKeepsNoFile() {

@@ -43,7 +43,7 @@ Bytes GzipOf(const QString& scratchDir, const std::string& storedName, const Byt
   {
     kv::InputFile in(kvui::ToPath(plain));
     kv::OutputFile out(kvui::ToPath(packed));
-    kv::GzipFile(in, out, storedName, 0x5A5A0102, 3, 9, [](std::span<const uint8_t>) {});
+    kv::GzipFile(in, storedName, 0x5A5A0102, 3, 9, kv::NoProgress(), [&](std::span<const uint8_t> c) { out.write(c); });
     out.commit();
   }
   const QByteArray bytes = ReadBytes(packed);
@@ -67,7 +67,7 @@ class MainWindowTest : public QObject {
   // Runs a command and waits until its result has been delivered.
   void run(void (kvapp::MainWindow::*command)()) {
     (window.get()->*command)();
-    QVERIFY(window->runner()->waitForIdle());
+    kvtest::Require(window->runner()->waitForIdle(), "the command did not end");
   }
 
   QString image(const QString& name, const Bytes& bytes) {
@@ -255,6 +255,41 @@ class MainWindowTest : public QObject {
     QCOMPARE(ToBytes(ReadBytes(QDir(sectionsDir()).filePath("dsp_fw.bin"))), content);
   }
 
+  // Section files another image left behind are compiled in only when the
+  // user answers Yes to the question that names them.
+  void compileAsksBeforeTakingUnlistedSectionFiles_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+  }
+  void compileAsksBeforeTakingUnlistedSectionFiles() {
+    QFETCH(bool, yes);
+    const Bytes s = kvtest::Section(kvtest::Pattern(500));
+    const Bytes all = kvtest::Type7Image(16, {{0, s}, {1, s}, {6, s}});
+    app->dialogs.push(image("other.bin", all));
+    run(&kvapp::MainWindow::extract);
+    app->dialogs.push(image("fw.bin", kvtest::Type7Image(16, {{0, s}})));
+    run(&kvapp::MainWindow::extract);
+    app->messages.clear();
+    window->setStatusText("before");
+
+    app->messages.answer(yes);
+    run(&kvapp::MainWindow::compile);
+    const auto& question = app->messages.messages().value(0);
+    QCOMPARE(question.icon, MessageIcon::Question);
+    QCOMPARE(question.text, QString("Section files not listed in Hdr.bin !"));
+    QVERIFY2(question.detail.contains("Bld.bin, Dsp.bin"), qPrintable(question.detail));
+    if (yes) {
+      QCOMPARE(app->messages.texts().mid(1), QStringList{"Firmware compiled !"});
+      QCOMPARE(ToBytes(ReadBytes(app->appPath("FW.mod"))), all);
+      QCOMPARE(window->statusText(), QString("Firmware file created : FW.mod"));
+    } else {
+      QCOMPARE(app->messages.messages().size(), 1);
+      QVERIFY(!QFile::exists(app->appPath("FW.mod")));
+      QCOMPARE(window->statusText(), QString("before"));
+    }
+  }
+
   void compileRefusesMissingSectionsFolder() {
     run(&kvapp::MainWindow::compile);
     QCOMPARE(app->messages.texts(), QStringList{"Specified path was not found !"});
@@ -316,6 +351,28 @@ class MainWindowTest : public QObject {
     release = true;
     QVERIFY(window->runner()->waitForIdle());
     QVERIFY(window->menuBar()->isEnabled());
+    QCOMPARE(app->messages.texts(), QStringList());
+  }
+
+  // Closing the program in the middle of a command cancels it: the window
+  // goes at once, runs no event loop on the way and delivers nothing.
+  void destroyingTheWindowCancelsTheRunningCommand() {
+    std::atomic<bool> sawCancel{false};
+    bool delivered = false;
+    QVERIFY(window->runner()->run(
+        [&](kv::Progress& p) {
+          while (!p.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          sawCancel = true;
+          p.throwIfCancelled();
+        },
+        [&] { delivered = true; }, [&](const kv::Error&) { delivered = true; }));
+    bool eventRan = false;
+    QTimer::singleShot(0, [&] { eventRan = true; });
+    window.reset();
+    QVERIFY(sawCancel);
+    QVERIFY2(!eventRan, "the destructor ran the event loop");
+    QCoreApplication::processEvents();
+    QVERIFY(!delivered);
     QCOMPARE(app->messages.texts(), QStringList());
   }
 

@@ -85,6 +85,35 @@ TEST_F(FirmwareCliTest, RefusalsExitWithStatusOneAndTheMessage) {
   EXPECT_EQ(Run({"--help"}).status, 0);
 }
 
+// Extracting into a folder that still holds another image's section files
+// leaves them there; compile refuses to take them in silently.
+TEST_F(FirmwareCliTest, CompileRefusesSectionFilesThatHdrBinDoesNotList) {
+  std::map<size_t, Bytes> eight;
+  for (size_t i = 0; i < 8; ++i) eight[i] = kvtest::Section(kvtest::Pattern(1000 + 100 * i, uint8_t(i)));
+  kvtest::WriteFile(dir / "other.bin", kvtest::Type7Image(16, eight));
+  const Bytes three = kvtest::Type7Image(16, {{0, eight[0]}, {3, eight[3]}, {5, eight[5]}});
+  kvtest::WriteFile(dir / "fw.bin", three);
+  ASSERT_EQ(Run({"extract", (dir / "other.bin").string()}).status, 0);
+  ASSERT_EQ(Run({"extract", (dir / "fw.bin").string()}).status, 0);
+
+  auto refused = Run({"compile"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.substr(0, 37), "Section files not listed in Hdr.bin !");
+  EXPECT_NE(refused.err.find("Bld.bin, Hal.bin, X-5.bin, Dsp.bin, X-8.bin"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--include-unlisted"), std::string::npos) << refused.err;
+  EXPECT_FALSE(kvtest::fs::exists(dir / "FW.mod"));
+
+  auto included = Run({"compile", "--include-unlisted"});
+  ASSERT_EQ(included.status, 0) << included.err;
+  EXPECT_EQ(included.lastLine(), "Firmware file created : FW.mod");
+  EXPECT_EQ(ReadFile(dir / "FW.mod"), kvtest::Type7Image(16, eight)) << "all eight files built in";
+
+  for (const char* name : {"Bld.bin", "Hal.bin", "X-5.bin", "Dsp.bin", "X-8.bin"}) kvtest::fs::remove(dir / "Sections" / name);
+  auto exact = Run({"compile"});
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  EXPECT_EQ(ReadFile(dir / "FW.mod"), three) << "the image Hdr.bin describes compiles as before";
+}
+
 TEST_F(FirmwareCliTest, ExtractWithDecompressThenCompress) {
   // A gzip member made by the command itself from a plain file, wrapped as a section.
   kvtest::WriteFile(dir / "work" / "dsp_fw.bin", kvtest::Pattern(70000));

@@ -38,9 +38,9 @@ class RomEditorTest : public QObject {
     // Runs a menu item and waits for its command to end.
     void trigger(const char* item) {
       QAction* action = window.menuAction(QString::fromLatin1(item));
-      QVERIFY2(action, item);
+      kvtest::Require(action != nullptr, std::string("menu item ") + item);
       action->trigger();
-      QVERIFY(window.runner()->waitForIdle());
+      kvtest::Require(window.runner()->waitForIdle(), std::string(item) + " did not end");
     }
     QString cell(int row, int column) const { return window.grid()->item(row, column)->text(); }
     bool checked(int row) const { return window.grid()->item(row, RomEditor::kSel)->checkState() == Qt::Checked; }

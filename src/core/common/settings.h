@@ -7,8 +7,8 @@
 
 namespace kv {
 
-// Names of the settings file's sections and keys, and the defaults of the
-// keys whose owners live in this library.
+// Names of the settings file's shared sections and keys. Each resource keeps
+// the names of its own sections beside its records (resources/<format>).
 namespace ini {
 inline constexpr const char* kFileName = "kv.ini";
 
@@ -19,15 +19,6 @@ inline constexpr const char* kFonts = "Fonts";
 inline constexpr const char* kBitmaps = "Bitmaps";
 inline constexpr const char* kDecompress = "Decompress";
 inline constexpr const char* kCheckDir = "CheckDir";
-
-inline constexpr const char* kColor = "COLOR";
-inline constexpr const char* kTransparent = "Transparent";
-inline constexpr const char* kForeground = "Foreground";
-inline constexpr const char* kBackground = "Background";
-
-inline constexpr const char* kBitmapsSection = "BITMAPS";
-inline constexpr const char* kFrames = "FRAMES";
-inline constexpr const char* kFontsSection = "FONTS";
 }  // namespace ini
 
 // The PATH section: four working folders (texts ending in a path separator)

@@ -32,6 +32,8 @@ class BarProgress final : public kv::Progress {
     state_->value.store(value);
     post();
   }
+  bool isCancelled() const override { return cancelled_.load(); }
+  void cancel() { cancelled_.store(true); }
 
  private:
   struct State {
@@ -60,6 +62,7 @@ class BarProgress final : public kv::Progress {
 
   QObject* context_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace
@@ -75,6 +78,7 @@ struct TaskRunner::Job {
 TaskRunner::TaskRunner(QProgressBar* progressBar, QObject* parent) : QObject(parent), progress_(progressBar) {}
 
 TaskRunner::~TaskRunner() {
+  cancel();
   if (thread_) {
     thread_->wait();
     delete thread_;
@@ -82,6 +86,10 @@ TaskRunner::~TaskRunner() {
 }
 
 void TaskRunner::addBlockedWidget(QWidget* widget) { blocked_.append(widget); }
+
+void TaskRunner::cancel() {
+  if (job_) job_->progress->cancel();
+}
 
 void TaskRunner::setBlocked(bool blocked) {
   for (const auto& w : blocked_)
@@ -104,6 +112,7 @@ bool TaskRunner::run(std::function<void(kv::Progress&)> work, std::function<void
     thread_ = nullptr;
   }
   setBlocked(true);
+  job_ = job;
   thread_ = QThread::create([job] {
     try {
       job->work(*job->progress);
@@ -122,6 +131,7 @@ bool TaskRunner::run(std::function<void(kv::Progress&)> work, std::function<void
 void TaskRunner::deliver(std::shared_ptr<Job> job) {
   setBlocked(false);
   busy_ = false;
+  job_.reset();
   if (!job->error) {
     if (job->done) job->done();
   } else {
@@ -131,13 +141,13 @@ void TaskRunner::deliver(std::shared_ptr<Job> job) {
     } catch (const kv::Error& e) {
       error = e;
     } catch (const std::exception& e) {
-      error = kv::Error(e.what());
+      error = kv::Error(kv::ErrorKind::Internal, e.what());
     } catch (...) {
-      error = kv::Error("Unknown error !");
+      error = kv::Error(kv::ErrorKind::Internal, "Unknown error !");
     }
     if (job->failed) {
       job->failed(error);
-    } else {
+    } else if (error.kind() != kv::ErrorKind::Cancelled) {  // a cancel was asked for: nothing to report
       QWidget* parent = nullptr;
       for (const auto& w : blocked_)
         if (w) {

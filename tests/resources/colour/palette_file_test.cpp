@@ -73,14 +73,8 @@ struct BadPalette {
 class BadPaletteTest : public ::testing::TestWithParam<BadPalette> {};
 
 TEST_P(BadPaletteTest, RefusedNamingTheLine) {
-  try {
-    kv::ParsePalette(GetParam().text, "x.pal");
-    FAIL() << "accepted";
-  } catch (const kv::Error& e) {
-    EXPECT_STREQ(e.message().c_str(), kv::kPaletteError);
-    EXPECT_NE(e.detail().find("\"x.pal\""), std::string::npos) << e.detail();
-    EXPECT_NE(e.detail().find(GetParam().detail), std::string::npos) << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ParsePalette(GetParam().text, "x.pal"); }, kv::kPaletteError,
+                              "\"x.pal\" " + GetParam().detail));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,24 +121,12 @@ TEST_F(PaletteFileTest, ImportReadsOnlyThePaletteOfALargeFile) {
 
 TEST_F(PaletteFileTest, ImportRefusesOneEndlessLineShowingItShortened) {
   kvtest::WriteFile(dir / "long.pal", CountingPalette().substr(0, 8) + std::string(100000, 'A'));
-  try {
-    kv::ImportPalette(dir / "long.pal");
-    FAIL() << "accepted";
-  } catch (const kv::Error& e) {
-    EXPECT_NE(e.detail().find("\"long.pal\" line 2: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" has more than 16"),
-              std::string::npos)
-        << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ImportPalette(dir / "long.pal"); }, kv::kPaletteError,
+                              "\"long.pal\" line 2: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" has more than 16"));
 }
 
 TEST_F(PaletteFileTest, MissingFileIsAFileError) {
-  try {
-    kv::ImportPalette(dir / "none.pal");
-    FAIL() << "accepted";
-  } catch (const kv::Error& e) {
-    EXPECT_STREQ(e.message().c_str(), kv::kFileError);
-    EXPECT_NE(e.detail().find("none.pal"), std::string::npos);
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ImportPalette(dir / "none.pal"); }, kv::kFileError, "none.pal"));
 }
 
 }  // namespace
