@@ -26,12 +26,15 @@ constexpr uint32_t kBiPng = 5;
 constexpr uint32_t kBiAlphaBitfields = 6;
 
 // The masks of 32-bit pixels stored blue, green, red, alpha.
-constexpr uint32_t kRedMask = 0x00FF0000u, kGreenMask = 0x0000FF00u, kBlueMask = 0x000000FFu,
-                   kAlphaMask = 0xFF000000u;
+constexpr uint32_t kRedMask = 0x00FF0000u, kGreenMask = 0x0000FF00u, kBlueMask = 0x000000FFu, kAlphaMask = 0xFF000000u;
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-Error Refuse(const std::string& name, const std::string& why) { return Error(kPictureError, Quoted(name) + ": " + why); }
+// A form the reader does not take, and a file that contradicts itself.
+Error Unsupported(const std::string& name, const std::string& why) {
+  return PictureError(ErrorKind::Unsupported, name, why);
+}
+Error Damaged(const std::string& name, const std::string& why) { return PictureError(ErrorKind::Damaged, name, why); }
 
 bool KnownInfoHeaderSize(uint32_t size) {
   // BITMAPINFOHEADER, its two extensions with colour masks, BITMAPV4HEADER
@@ -41,11 +44,16 @@ bool KnownInfoHeaderSize(uint32_t size) {
 
 std::string CompressionName(uint32_t compression) {
   switch (compression) {
-    case kBiRle8: return "RLE8-compressed pixels";
-    case kBiRle4: return "RLE4-compressed pixels";
-    case kBiJpeg: return "JPEG-compressed pixels";
-    case kBiPng: return "PNG-compressed pixels";
-    default: return fmt::format("pixels of compression type {}", compression);
+    case kBiRle8:
+      return "RLE8-compressed pixels";
+    case kBiRle4:
+      return "RLE4-compressed pixels";
+    case kBiJpeg:
+      return "JPEG-compressed pixels";
+    case kBiPng:
+      return "PNG-compressed pixels";
+    default:
+      return fmt::format("pixels of compression type {}", compression);
   }
 }
 
@@ -64,25 +72,25 @@ struct BmpLayout {
 
 BmpLayout CheckBmp(std::span<const uint8_t> data, const std::string& name, const BmpHeader& h) {
   BmpLayout l;
-  if (h.bfType != BmpHeader::kSignature) throw Refuse(name, "not a BMP picture (no \"BM\" at its start)");
+  if (h.bfType != BmpHeader::kSignature) throw Unsupported(name, "not a BMP picture (no \"BM\" at its start)");
   if (!KnownInfoHeaderSize(h.biSize)) {
-    throw Refuse(name, fmt::format("an information header of {} bytes is not supported (40, 52, 56, 108 or 124)",
-                                   h.biSize));
+    throw Unsupported(
+        name, fmt::format("an information header of {} bytes is not supported (40, 52, 56, 108 or 124)", h.biSize));
   }
   const size_t headersEnd = BmpHeader::kFileHeaderSize + h.biSize;
   if (headersEnd > data.size()) {
-    throw Refuse(name, fmt::format("the file of {} bytes ends inside its {}-byte information header", data.size(),
-                                   h.biSize));
+    throw Damaged(
+        name, fmt::format("the file of {} bytes ends inside its {}-byte information header", data.size(), h.biSize));
   }
   if (h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 32) {
-    throw Refuse(name, fmt::format("{}-bit pixels are not supported (8, 24 or 32 bits)", h.biBitCount));
+    throw Unsupported(name, fmt::format("{}-bit pixels are not supported (8, 24 or 32 bits)", h.biBitCount));
   }
   l.bitCount = h.biBitCount;
 
   size_t masksEnd = headersEnd;
   if (h.biCompression == kBiBitfields || h.biCompression == kBiAlphaBitfields) {
     if (h.biBitCount != 32) {
-      throw Refuse(name, fmt::format("colour masks with {}-bit pixels are not supported", h.biBitCount));
+      throw Unsupported(name, fmt::format("colour masks with {}-bit pixels are not supported", h.biBitCount));
     }
     // The masks follow a 40-byte header and are part of the larger ones;
     // either way they start at byte 54.
@@ -93,31 +101,31 @@ BmpLayout CheckBmp(std::span<const uint8_t> data, const std::string& name, const
     const uint32_t red = r.u32("red mask"), green = r.u32("green mask"), blue = r.u32("blue mask");
     const uint32_t alpha = hasAlphaMask ? r.u32("alpha mask") : 0;
     if (red != kRedMask || green != kGreenMask || blue != kBlueMask || (alpha != kAlphaMask && alpha != 0)) {
-      throw Refuse(name, fmt::format("colour masks red {:08X}, green {:08X}, blue {:08X}, alpha {:08X} are not "
-                                     "supported (only 8 bits each, stored blue, green, red, alpha)",
-                                     red, green, blue, alpha));
+      throw Unsupported(name, fmt::format("colour masks red {:08X}, green {:08X}, blue {:08X}, alpha {:08X} are not "
+                                          "supported (only 8 bits each, stored blue, green, red, alpha)",
+                                          red, green, blue, alpha));
     }
     l.alphaStored = alpha != 0;
   } else if (h.biCompression != kBiRgb) {
-    throw Refuse(name, CompressionName(h.biCompression) + " are not supported (only uncompressed pictures)");
+    throw Unsupported(name, CompressionName(h.biCompression) + " are not supported (only uncompressed pictures)");
   } else {
     l.alphaStored = h.biBitCount == 32;
   }
 
   if (h.biWidth <= 0 || h.biHeight == 0) {
-    throw Refuse(name, fmt::format("a picture of {} x {} pixels is not supported", h.biWidth, h.biHeight));
+    throw Damaged(name, fmt::format("a size of {} x {} pixels is not valid", h.biWidth, h.biHeight));
   }
   l.width = uint32_t(h.biWidth);
   l.topDown = h.biHeight < 0;
   l.height = uint32_t(l.topDown ? -int64_t(h.biHeight) : int64_t(h.biHeight));
   if (!PictureSizeAllowed(l.width, l.height, 4)) {
-    throw Refuse(name, fmt::format("{} x {} pixels is more than {} pixels", l.width, l.height, kMaxPicturePixels));
+    throw Unsupported(name, fmt::format("{} x {} pixels is more than {} pixels", l.width, l.height, kMaxPicturePixels));
   }
 
   size_t pixelsMayStart = masksEnd;
   if (h.biBitCount == 8) {
     if (h.biClrUsed > kPaletteEntries) {
-      throw Refuse(name, fmt::format("a palette of {} colours is more than an 8-bit picture can use", h.biClrUsed));
+      throw Damaged(name, fmt::format("a palette of {} colours is more than an 8-bit picture can use", h.biClrUsed));
     }
     l.paletteOffset = masksEnd;
     // With biClrUsed 0 the palette has 256 entries; some writers then store
@@ -125,24 +133,24 @@ BmpLayout CheckBmp(std::span<const uint8_t> data, const std::string& name, const
     const size_t room = h.bfOffBits > masksEnd ? (size_t(h.bfOffBits) - masksEnd) / 4 : 0;
     l.paletteEntries = h.biClrUsed != 0 ? h.biClrUsed : std::min(kPaletteEntries, room);
     if (l.paletteEntries == 0 || l.paletteEntries > room) {
-      throw Refuse(name, fmt::format("the palette of {} colours at {} is not held before the pixel data at {}",
-                                     h.biClrUsed != 0 ? h.biClrUsed : kPaletteEntries, Hex8(uint32_t(masksEnd)),
-                                     Hex8(h.bfOffBits)));
+      throw Damaged(name, fmt::format("the palette of {} colours at {} is not held before the pixel data at {}",
+                                      h.biClrUsed != 0 ? h.biClrUsed : kPaletteEntries, HexOffset(masksEnd),
+                                      HexOffset(h.bfOffBits)));
     }
     pixelsMayStart = masksEnd + 4 * l.paletteEntries;
   }
   if (h.bfOffBits < pixelsMayStart) {
-    throw Refuse(name, fmt::format("the pixel data at {} overlaps the headers, which end at {}", Hex8(h.bfOffBits),
-                                   Hex8(uint32_t(pixelsMayStart))));
+    throw Damaged(name, fmt::format("the pixel data at {} overlaps the headers, which end at {}",
+                                    HexOffset(h.bfOffBits), HexOffset(pixelsMayStart)));
   }
 
   // The rows as stored; the last one may lack its padding.
   const uint64_t stride = BmpStride(l.width, l.bitCount);
   const uint64_t needed = stride * (l.height - 1) + uint64_t(l.width) * (l.bitCount / 8);
   if (h.bfOffBits > data.size() || needed > data.size() - h.bfOffBits) {
-    throw Refuse(name, fmt::format("{} x {} pixels of {} bits need {} bytes at {}, the file of {} bytes does not "
-                                   "hold them",
-                                   l.width, l.height, l.bitCount, needed, Hex8(h.bfOffBits), data.size()));
+    throw Damaged(name, fmt::format("{} x {} pixels of {} bits need {} bytes at {}, the file of {} bytes does not "
+                                    "hold them",
+                                    l.width, l.height, l.bitCount, needed, HexOffset(h.bfOffBits), data.size()));
   }
   l.pixelOffset = h.bfOffBits;
   l.stride = size_t(stride);
@@ -250,8 +258,8 @@ std::vector<uint8_t> EncodeBmp(const Picture& picture, const std::string& name) 
 Picture DecodeBmp(std::span<const uint8_t> data, const std::string& name) {
   ByteReader r(data, Quoted(name), kPictureError);
   if (data.size() < BmpHeader::kSize) {
-    throw Refuse(name, fmt::format("the file of {} bytes is shorter than a BMP header ({} bytes)", data.size(),
-                                   BmpHeader::kSize));
+    throw Damaged(name, fmt::format("the file of {} bytes is shorter than a BMP header ({} bytes)", data.size(),
+                                    BmpHeader::kSize));
   }
   const BmpHeader h = BmpHeader::read(r);
   const BmpLayout l = CheckBmp(data, name, h);
@@ -297,12 +305,12 @@ BmpHeader ReadBmpHeader(const std::filesystem::path& file) {
   const size_t got = in.readAt(0, head);
   const std::string name = PathToUtf8(file);
   if (got < head.size()) {
-    throw Refuse(name, fmt::format("the file of {} bytes is shorter than a BMP header ({} bytes)", got,
-                                   BmpHeader::kSize));
+    throw Damaged(name,
+                  fmt::format("the file of {} bytes is shorter than a BMP header ({} bytes)", got, BmpHeader::kSize));
   }
   ByteReader r(head, Quoted(name), kPictureError);
   const BmpHeader h = BmpHeader::read(r);
-  if (h.bfType != BmpHeader::kSignature) throw Refuse(name, "not a BMP picture (no \"BM\" at its start)");
+  if (h.bfType != BmpHeader::kSignature) throw Unsupported(name, "not a BMP picture (no \"BM\" at its start)");
   return h;
 }
 

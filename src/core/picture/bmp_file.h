@@ -29,20 +29,20 @@ struct BmpHeader {
   static constexpr uint16_t kSignature = 0x4D42;  // "BM"
 
   uint16_t bfType = kSignature;
-  uint32_t bfSize = 0;       // bytes in the whole file
+  uint32_t bfSize = 0;  // bytes in the whole file
   uint16_t bfReserved1 = 0;
   uint16_t bfReserved2 = 0;
-  uint32_t bfOffBits = 0;    // where the pixel rows start
+  uint32_t bfOffBits = 0;  // where the pixel rows start
   uint32_t biSize = kInfoHeaderSize;
   int32_t biWidth = 0;
-  int32_t biHeight = 0;      // positive: rows bottom-up; negative: top-down
+  int32_t biHeight = 0;  // positive: rows bottom-up; negative: top-down
   uint16_t biPlanes = 1;
   uint16_t biBitCount = 0;
   uint32_t biCompression = 0;
   uint32_t biSizeImage = 0;  // bytes of pixel rows (may be 0 when uncompressed)
   int32_t biXPelsPerMeter = 0;
   int32_t biYPelsPerMeter = 0;
-  uint32_t biClrUsed = 0;    // palette entries; 0 means all 2^biBitCount
+  uint32_t biClrUsed = 0;  // palette entries; 0 means all 2^biBitCount
   uint32_t biClrImportant = 0;
 
   static BmpHeader read(ByteReader& r);

@@ -16,6 +16,10 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 }  // namespace
 
+Error PictureError(ErrorKind kind, const std::string& name, const std::string& why) {
+  return Error(kind, kPictureError, "\"" + name + "\": " + why);
+}
+
 std::vector<uint32_t> OpaquePalette(std::span<const uint32_t> colours) {
   std::vector<uint32_t> palette(colours.size());
   std::transform(colours.begin(), colours.end(), palette.begin(),
@@ -69,18 +73,17 @@ bool PictureSizeAllowed(uint64_t width, uint64_t height, uint64_t bytesPerPixel)
 }
 
 void CheckPictureForWriting(const Picture& picture, const std::string& name) {
-  const auto refuse = [&](const std::string& why) { return Error(kPictureError, "\"" + name + "\": " + why); };
+  const auto refuse = [&](const std::string& why) { return PictureError(ErrorKind::Refused, name, why); };
   if (picture.width == 0 || picture.height == 0) {
     throw refuse(fmt::format("a picture of {} x {} pixels has nothing to write", picture.width, picture.height));
   }
   if (!PictureSizeAllowed(picture.width, picture.height, 4)) {
-    throw refuse(fmt::format("{} x {} pixels is more than {} pixels", picture.width, picture.height,
-                             kMaxPicturePixels));
+    throw refuse(
+        fmt::format("{} x {} pixels is more than {} pixels", picture.width, picture.height, kMaxPicturePixels));
   }
   if (picture.isIndexed()) {
     if (picture.indices.size() != picture.pixelCount()) {
-      throw refuse(fmt::format("{} indices for {} x {} pixels", picture.indices.size(), picture.width,
-                               picture.height));
+      throw refuse(fmt::format("{} indices for {} x {} pixels", picture.indices.size(), picture.width, picture.height));
     }
     if (picture.palette.empty() || picture.palette.size() > 256) {
       throw refuse(fmt::format("a palette of {} colours (1 to 256 can be written)", picture.palette.size()));
@@ -90,8 +93,7 @@ void CheckPictureForWriting(const Picture& picture, const std::string& name) {
       throw refuse(fmt::format("index {} lies beyond the palette of {} colours", top, picture.palette.size()));
     }
   } else if (picture.pixels.size() != picture.pixelCount()) {
-    throw refuse(fmt::format("{} colours for {} x {} pixels", picture.pixels.size(), picture.width,
-                             picture.height));
+    throw refuse(fmt::format("{} colours for {} x {} pixels", picture.pixels.size(), picture.width, picture.height));
   }
 }
 

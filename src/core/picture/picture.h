@@ -12,11 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/error.h"
+
 namespace kv {
 
 // The message of every refused or unwritable picture; the detail names the
 // file and what is wrong with it.
 inline constexpr const char* kPictureError = "Picture file ERROR !";
+
+// Error(kind, kPictureError) with the detail "\"name\": why".
+Error PictureError(ErrorKind kind, const std::string& name, const std::string& why);
 
 // Largest picture the readers accept and the writers produce, in pixels.
 inline constexpr uint64_t kMaxPicturePixels = 64'000'000;

@@ -9,7 +9,7 @@ namespace kv {
 Picture DecodePicture(std::span<const uint8_t> data, const std::string& name) {
   if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, name);
   if (IsPngSignature(data)) return DecodePng(data, name);
-  throw Error(kPictureError, "\"" + name + "\": neither a BMP nor a PNG picture");
+  throw PictureError(ErrorKind::Unsupported, name, "neither a BMP nor a PNG picture");
 }
 
 Picture ReadPicture(const std::filesystem::path& file) {
@@ -20,7 +20,7 @@ Picture ReadPicture(const std::filesystem::path& file) {
 Picture ReadIndexedPicture(const std::filesystem::path& file) {
   Picture picture = ReadPicture(file);
   if (!picture.isIndexed()) {
-    throw Error(kPictureError, "\"" + PathToUtf8(file) + "\": not an 8-bit palette picture");
+    throw PictureError(ErrorKind::Unsupported, PathToUtf8(file), "not an 8-bit palette picture");
   }
   return picture;
 }

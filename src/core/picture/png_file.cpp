@@ -1,8 +1,7 @@
 #include "core/picture/png_file.h"
 
-#include <png.h>
-
 #include <fmt/format.h>
+#include <png.h>
 
 #include <array>
 #include <cstring>
@@ -19,9 +18,10 @@ namespace {
 
 constexpr size_t kSignatureSize = 8;
 
-Error Refuse(const std::string& name, const std::string& why) {
-  return Error(kPictureError, "\"" + name + "\": " + why);
+Error Unsupported(const std::string& name, const std::string& why) {
+  return PictureError(ErrorKind::Unsupported, name, why);
 }
+Error Damaged(const std::string& name, const std::string& why) { return PictureError(ErrorKind::Damaged, name, why); }
 
 // Where libpng's error text is kept for the exception thrown afterwards.
 struct PngErrorText {
@@ -216,25 +216,25 @@ bool IsPngSignature(std::span<const uint8_t> data) {
 }
 
 Picture DecodePng(std::span<const uint8_t> data, const std::string& name) {
-  if (!IsPngSignature(data)) throw Refuse(name, "not a PNG picture (no PNG signature at its start)");
+  if (!IsPngSignature(data)) throw Unsupported(name, "not a PNG picture (no PNG signature at its start)");
   PngReader reader;
   if (!reader.created()) throw std::bad_alloc();
   MemorySource source{data.data(), data.size(), 0};
   PngHeader h;
-  if (!reader.readHeader(source, h)) throw Refuse(name, reader.error());
+  if (!reader.readHeader(source, h)) throw Damaged(name, reader.error());
 
   if (h.bitDepth > 8) {
-    throw Refuse(name, fmt::format("{}-bit channels are not supported (8 bits)", h.bitDepth));
+    throw Unsupported(name, fmt::format("{}-bit channels are not supported (8 bits)", h.bitDepth));
   }
   if (!PictureSizeAllowed(h.width, h.height, 4)) {
-    throw Refuse(name, fmt::format("{} x {} pixels is more than {} pixels", h.width, h.height, kMaxPicturePixels));
+    throw Unsupported(name, fmt::format("{} x {} pixels is more than {} pixels", h.width, h.height, kMaxPicturePixels));
   }
   const bool indexed = h.colourType == PNG_COLOR_TYPE_PALETTE || h.colourType == PNG_COLOR_TYPE_GRAY;
   size_t rowBytes = 0;
-  if (!reader.setTransforms(h, rowBytes)) throw Refuse(name, reader.error());
+  if (!reader.setTransforms(h, rowBytes)) throw Damaged(name, reader.error());
   const size_t expectedRowBytes = size_t(h.width) * (indexed ? 1 : 4);
   if (rowBytes != expectedRowBytes) {
-    throw Refuse(name, fmt::format("rows of {} bytes where {} were expected", rowBytes, expectedRowBytes));
+    throw Damaged(name, fmt::format("rows of {} bytes where {} were expected", rowBytes, expectedRowBytes));
   }
 
   Picture out;
@@ -251,7 +251,7 @@ Picture DecodePng(std::span<const uint8_t> data, const std::string& name) {
   }
   std::vector<png_bytep> rows(h.height);
   for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = base + size_t(y) * expectedRowBytes;
-  if (!reader.readRows(rows.data())) throw Refuse(name, reader.error());
+  if (!reader.readRows(rows.data())) throw Damaged(name, reader.error());
 
   if (h.colourType == PNG_COLOR_TYPE_PALETTE) {
     out.palette.resize(size_t(h.paletteSize));
@@ -315,7 +315,7 @@ std::vector<uint8_t> EncodePng(const Picture& picture, const std::string& name, 
   if (!writer.write(sink, picture.width, picture.height, colourType, palette.data(), int(picture.palette.size()),
                     alphas.data(), alphaCount, rows.data())) {
     if (sink.failed) throw std::bad_alloc();
-    throw Refuse(name, writer.error());
+    throw PictureError(ErrorKind::Internal, name, writer.error());
   }
   return out;
 }

@@ -206,10 +206,8 @@ uint16_t ArgbToAyuv16(uint32_t argb) {
   const uint32_t a = argb >> 24;
   const int r = int((argb >> 16) & 0xFF), g = int((argb >> 8) & 0xFF), b = int(argb & 0xFF);
   const int y = RoundSum(257 * r + 504 * g + 98 * b, 1000, {{k0_257, r}, {k0_504, g}, {k0_098, b}}) + 16;
-  const int u =
-      RoundSum(-148 * r - 291 * g + 439 * b, 1000, {{k0_148, r, true}, {k0_291, g, true}, {k0_439, b}}) + 128;
-  const int v =
-      RoundSum(439 * r - 368 * g - 71 * b, 1000, {{k0_439, r}, {k0_368, g, true}, {k0_071, b, true}}) + 128;
+  const int u = RoundSum(-148 * r - 291 * g + 439 * b, 1000, {{k0_148, r, true}, {k0_291, g, true}, {k0_439, b}}) + 128;
+  const int v = RoundSum(439 * r - 368 * g - 71 * b, 1000, {{k0_439, r}, {k0_368, g, true}, {k0_071, b, true}}) + 128;
   return uint16_t((a & 0xF0u) << 8 | HighNibble(y) << 4 | HighNibble(u) | HighNibble(v) >> 4);
 }
 

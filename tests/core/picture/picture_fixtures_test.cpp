@@ -12,15 +12,15 @@ using kvtest::kSampleHeight;
 using kvtest::kSampleWidth;
 
 enum class Expect {
-  SampleIndices,      // Indexed8: the sample indices over the sample palette
-  SampleIndicesTrns,  // the same, entries 0..20 with alpha 13i mod 256
-  SampleColours,      // Argb32: the sample colours, opaque
-  SampleColoursAlpha, // Argb32: the sample colours with the sample alphas
-  PaletteOfColours,   // Indexed8 whose colours are the sample colours
-  Diagonal,           // Indexed8: sample colours, transparent where x == y
-  TwoBit,             // Indexed8: indices (x + 2y) mod 4 over 4 entries
-  Grey,               // Indexed8: indices = sample greys over 256 greys
-  GreyAlpha,          // Argb32: sample greys with the sample alphas
+  SampleIndices,       // Indexed8: the sample indices over the sample palette
+  SampleIndicesTrns,   // the same, entries 0..20 with alpha 13i mod 256
+  SampleColours,       // Argb32: the sample colours, opaque
+  SampleColoursAlpha,  // Argb32: the sample colours with the sample alphas
+  PaletteOfColours,    // Indexed8 whose colours are the sample colours
+  Diagonal,            // Indexed8: sample colours, transparent where x == y
+  TwoBit,              // Indexed8: indices (x + 2y) mod 4 over 4 entries
+  Grey,                // Indexed8: indices = sample greys over 256 greys
+  GreyAlpha,           // Argb32: sample greys with the sample alphas
   Refused,
 };
 
@@ -38,7 +38,8 @@ class PictureFixtureTest : public ::testing::TestWithParam<Fixture> {};
 TEST_P(PictureFixtureTest, ReadsAsWritten) {
   const Fixture& f = GetParam();
   if (f.expect == Expect::Refused) {
-    kvtest::ExpectRefused([&] { kv::ReadPicture(PathOf(f.file)); }, kv::kPictureError, {f.file, f.refusal});
+    EXPECT_TRUE(kvtest::RefusesPicture([&] { kv::ReadPicture(PathOf(f.file)); }, kv::ErrorKind::Unsupported, f.file,
+                                       f.refusal));
     return;
   }
   const kv::Picture p = kv::ReadPicture(PathOf(f.file));
@@ -129,13 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
         Fixture{"im_rgb16.png", Expect::Refused, 0, "16-bit channels are not supported"}),
     [](const auto& info) {
       std::string n = info.param.file;
-      for (char& c : n) if (c == '.') c = '_';
+      for (char& c : n)
+        if (c == '.') c = '_';
       return n;
     });
 
 TEST(PictureFixtureTest, IndexedReaderRefusesColourPicturesAndTakesGrey) {
-  kvtest::ExpectRefused([] { kv::ReadIndexedPicture(PathOf("pil_rgb24.bmp")); }, kv::kPictureError,
-                        {"pil_rgb24.bmp", "not an 8-bit palette picture"});
+  EXPECT_TRUE(kvtest::RefusesPicture([] { kv::ReadIndexedPicture(PathOf("pil_rgb24.bmp")); },
+                                     kv::ErrorKind::Unsupported, "pil_rgb24.bmp", "not an 8-bit palette picture"));
   EXPECT_TRUE(kv::ReadIndexedPicture(PathOf("pil_l8.png")).isIndexed());
   EXPECT_EQ(kv::ReadIndexedPicture(PathOf("pil_p8.bmp")), kv::ReadPicture(PathOf("pil_p8.png")))
       << "the same picture from Pillow's BMP and PNG";

@@ -112,26 +112,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Variant{"top_down_8", kvtest::SampleIndexed(), {.topDown = true}, kvtest::SampleIndexed()},
         Variant{"last_row_unpadded_8", kvtest::SampleIndexed(), {.lastRowUnpadded = true}, kvtest::SampleIndexed()},
-        Variant{"colours_used_24", kvtest::SampleIndexed(), {.clrUsed = 24, .paletteEntries = 24},
+        Variant{"colours_used_24",
+                kvtest::SampleIndexed(),
+                {.clrUsed = 24, .paletteEntries = 24},
                 WithPalette(kvtest::SampleIndexed(), 24)},
         // Colours used 0 means 256, but the writer stored only 32 entries
         // before the pixels.
-        Variant{"short_palette_with_colours_used_0", kvtest::SampleIndexed(), {.paletteEntries = 32},
+        Variant{"short_palette_with_colours_used_0",
+                kvtest::SampleIndexed(),
+                {.paletteEntries = 32},
                 WithPalette(kvtest::SampleIndexed(), 32)},
         Variant{"v5_header_8", kvtest::SampleIndexed(), {.infoSize = 124, .clrUsed = 256}, kvtest::SampleIndexed()},
         Variant{"rgb_24", kvtest::SampleArgb(), {.bitCount = 24}, Opaque(kvtest::SampleArgb())},
-        Variant{"top_down_24_v4", kvtest::SampleArgb(), {.infoSize = 108, .bitCount = 24, .topDown = true},
+        Variant{"top_down_24_v4",
+                kvtest::SampleArgb(),
+                {.infoSize = 108, .bitCount = 24, .topDown = true},
                 Opaque(kvtest::SampleArgb())},
         Variant{"rgb_32_keeps_alpha", kvtest::SampleArgb(), {.bitCount = 32}, kvtest::SampleArgb()},
-        Variant{"top_down_32_v5", kvtest::SampleArgb(), {.infoSize = 124, .bitCount = 32, .topDown = true},
+        Variant{"top_down_32_v5",
+                kvtest::SampleArgb(),
+                {.infoSize = 124, .bitCount = 32, .topDown = true},
                 kvtest::SampleArgb()},
-        Variant{"bitfields_after_40_byte_header", kvtest::SampleArgb(),
-                {.bitCount = 32, .compression = 3, .masks = {kR, kG, kB}, .maskCount = 3}, Opaque(kvtest::SampleArgb())},
-        Variant{"alpha_bitfields_after_40_byte_header", kvtest::SampleArgb(),
-                {.bitCount = 32, .compression = 6, .masks = {kR, kG, kB, kA}, .maskCount = 4}, kvtest::SampleArgb()},
-        Variant{"bitfields_in_56_byte_header", kvtest::SampleArgb(),
-                {.infoSize = 56, .bitCount = 32, .compression = 3, .masks = {kR, kG, kB, kA}, .maskCount = 4}, kvtest::SampleArgb()},
-        Variant{"bitfields_without_alpha_v4", kvtest::SampleArgb(),
+        Variant{"bitfields_after_40_byte_header",
+                kvtest::SampleArgb(),
+                {.bitCount = 32, .compression = 3, .masks = {kR, kG, kB}, .maskCount = 3},
+                Opaque(kvtest::SampleArgb())},
+        Variant{"alpha_bitfields_after_40_byte_header",
+                kvtest::SampleArgb(),
+                {.bitCount = 32, .compression = 6, .masks = {kR, kG, kB, kA}, .maskCount = 4},
+                kvtest::SampleArgb()},
+        Variant{"bitfields_in_56_byte_header",
+                kvtest::SampleArgb(),
+                {.infoSize = 56, .bitCount = 32, .compression = 3, .masks = {kR, kG, kB, kA}, .maskCount = 4},
+                kvtest::SampleArgb()},
+        Variant{"bitfields_without_alpha_v4",
+                kvtest::SampleArgb(),
                 {.infoSize = 108, .bitCount = 32, .compression = 3, .masks = {kR, kG, kB, 0}, .maskCount = 4},
                 Opaque(kvtest::SampleArgb())}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -183,8 +198,12 @@ Bytes With16(Bytes b, size_t offset, uint16_t v) {
   return b;
 }
 
+constexpr kv::ErrorKind kUnsupported = kv::ErrorKind::Unsupported;
+constexpr kv::ErrorKind kDamaged = kv::ErrorKind::Damaged;
+
 struct Broken {
   const char* name;
+  kv::ErrorKind kind;  // Unsupported: a form not read; Damaged: the file contradicts itself
   std::function<Bytes()> bytes;
   const char* detail;  // part of the refusal's detail
 
@@ -195,8 +214,8 @@ class PictureRefusalTest : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(PictureRefusalTest, RefusesNamingTheFile) {
   const Bytes b = GetParam().bytes();
-  kvtest::ExpectRefused([&] { kv::DecodePicture(b, "broken.pic"); }, kv::kPictureError,
-                        {"\"broken.pic\"", GetParam().detail});
+  EXPECT_TRUE(kvtest::RefusesPicture([&] { kv::DecodePicture(b, "broken.pic"); }, GetParam().kind, "broken.pic",
+                                     GetParam().detail));
 }
 
 // Offsets in a BMP: bfOffBits 10, biSize 14, biWidth 18, biHeight 22,
@@ -204,76 +223,84 @@ TEST_P(PictureRefusalTest, RefusesNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Bmp, PictureRefusalTest,
     ::testing::Values(
-        Broken{"no_signature", [] { return With16(ValidBmp8(), 0, 0x4142); }, "neither a BMP nor a PNG"},
-        Broken{"shorter_than_header", [] { return Truncated(ValidBmp8(), 53); }, "shorter than a BMP header"},
-        Broken{"core_header", [] { return With32(ValidBmp8(), 14, 12); }, "information header of 12 bytes"},
-        Broken{"header_past_end", [] { return Truncated(With32(ValidBmp32(), 14, 124), 100); },
+        Broken{"no_signature", kUnsupported, [] { return With16(ValidBmp8(), 0, 0x4142); }, "neither a BMP nor a PNG"},
+        Broken{"shorter_than_header", kDamaged, [] { return Truncated(ValidBmp8(), 53); }, "shorter than a BMP header"},
+        Broken{"core_header", kUnsupported, [] { return With32(ValidBmp8(), 14, 12); },
+               "information header of 12 bytes"},
+        Broken{"header_past_end", kDamaged, [] { return Truncated(With32(ValidBmp32(), 14, 124), 100); },
                "ends inside its 124-byte information header"},
-        Broken{"one_bit", [] { return With16(ValidBmp8(), 28, 1); }, "1-bit pixels are not supported"},
-        Broken{"four_bits", [] { return With16(ValidBmp8(), 28, 4); }, "4-bit pixels are not supported"},
-        Broken{"sixteen_bits", [] { return With16(ValidBmp32(), 28, 16); }, "16-bit pixels are not supported"},
-        Broken{"zero_bits", [] { return With16(ValidBmp8(), 28, 0); }, "0-bit pixels are not supported"},
-        Broken{"rle8", [] { return With32(ValidBmp8(), 30, 1); }, "RLE8-compressed pixels are not supported"},
-        Broken{"rle4", [] { return With32(ValidBmp8(), 30, 2); }, "RLE4-compressed pixels"},
-        Broken{"jpeg", [] { return With32(ValidBmp32(), 30, 4); }, "JPEG-compressed pixels"},
-        Broken{"unknown_compression", [] { return With32(ValidBmp32(), 30, 77); }, "compression type 77"},
-        Broken{"masks_with_8_bits", [] { return With32(ValidBmp8(), 30, 3); }, "colour masks with 8-bit pixels"},
-        Broken{"rgb565_masks",
+        Broken{"one_bit", kUnsupported, [] { return With16(ValidBmp8(), 28, 1); }, "1-bit pixels are not supported"},
+        Broken{"four_bits", kUnsupported, [] { return With16(ValidBmp8(), 28, 4); }, "4-bit pixels are not supported"},
+        Broken{"sixteen_bits", kUnsupported, [] { return With16(ValidBmp32(), 28, 16); },
+               "16-bit pixels are not supported"},
+        Broken{"zero_bits", kUnsupported, [] { return With16(ValidBmp8(), 28, 0); }, "0-bit pixels are not supported"},
+        Broken{"rle8", kUnsupported, [] { return With32(ValidBmp8(), 30, 1); },
+               "RLE8-compressed pixels are not supported"},
+        Broken{"rle4", kUnsupported, [] { return With32(ValidBmp8(), 30, 2); }, "RLE4-compressed pixels"},
+        Broken{"jpeg", kUnsupported, [] { return With32(ValidBmp32(), 30, 4); }, "JPEG-compressed pixels"},
+        Broken{"unknown_compression", kUnsupported, [] { return With32(ValidBmp32(), 30, 77); }, "compression type 77"},
+        Broken{"masks_with_8_bits", kUnsupported, [] { return With32(ValidBmp8(), 30, 3); },
+               "colour masks with 8-bit pixels"},
+        Broken{"rgb565_masks", kUnsupported,
                [] {
                  return BuildBmp(kvtest::SampleArgb(),
                                  {.bitCount = 32, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}, .maskCount = 3});
                },
                "colour masks red 0000F800"},
-        Broken{"masks_past_end", [] { return Truncated(With32(ValidBmp32(), 30, 3), 56); }, "red mask"},
-        Broken{"width_0", [] { return With32(ValidBmp8(), 18, 0); }, "0 x 4 pixels"},
-        Broken{"width_negative", [] { return With32(ValidBmp8(), 18, uint32_t(-5)); }, "-5 x 4 pixels"},
-        Broken{"height_0", [] { return With32(ValidBmp8(), 22, 0); }, "5 x 0 pixels"},
+        Broken{"masks_past_end", kDamaged, [] { return Truncated(With32(ValidBmp32(), 30, 3), 56); }, "red mask"},
+        Broken{"width_0", kDamaged, [] { return With32(ValidBmp8(), 18, 0); }, "0 x 4 pixels"},
+        Broken{"width_negative", kDamaged, [] { return With32(ValidBmp8(), 18, uint32_t(-5)); }, "-5 x 4 pixels"},
+        Broken{"height_0", kDamaged, [] { return With32(ValidBmp8(), 22, 0); }, "5 x 0 pixels"},
         // Sizes that would need huge or overflowing allocations: refused
         // from the header alone.
-        Broken{"above_64_million_pixels", [] { return With32(With32(ValidBmp32(), 18, 8000), 22, 8001); },
+        Broken{"above_64_million_pixels", kUnsupported, [] { return With32(With32(ValidBmp32(), 18, 8000), 22, 8001); },
                "8000 x 8001 pixels is more than 64000000"},
-        Broken{"largest_dimensions", [] { return With32(With32(ValidBmp32(), 18, 0x7FFFFFFF), 22, 0x7FFFFFFF); },
+        Broken{"largest_dimensions", kUnsupported,
+               [] { return With32(With32(ValidBmp32(), 18, 0x7FFFFFFF), 22, 0x7FFFFFFF); }, "more than 64000000"},
+        Broken{"largest_top_down", kUnsupported, [] { return With32(ValidBmp32(), 22, 0x80000000); },
                "more than 64000000"},
-        Broken{"largest_top_down", [] { return With32(ValidBmp32(), 22, 0x80000000); }, "more than 64000000"},
-        Broken{"wide_single_row", [] { return With32(With32(ValidBmp32(), 18, 64000001), 22, 1); },
+        Broken{"wide_single_row", kUnsupported, [] { return With32(With32(ValidBmp32(), 18, 64000001), 22, 1); },
                "more than 64000000"},
-        Broken{"pixels_not_held", [] { return With32(With32(ValidBmp32(), 18, 8000), 22, 8000); },
+        Broken{"pixels_not_held", kDamaged, [] { return With32(With32(ValidBmp32(), 18, 8000), 22, 8000); },
                "need 256000000 bytes at 0x00000036"},
-        Broken{"rows_cut_short", [] { return Truncated(ValidBmp8(), 1078 + 3 * 8 + 4); }, "does not hold them"},
-        Broken{"pixel_offset_past_end", [] { return With32(ValidBmp8(), 10, 0xFFFFFFF0); }, "does not hold them"},
-        Broken{"no_room_for_a_palette", [] { return With32(ValidBmp8(), 10, 54); },
+        Broken{"rows_cut_short", kDamaged, [] { return Truncated(ValidBmp8(), 1078 + 3 * 8 + 4); },
+               "does not hold them"},
+        Broken{"pixel_offset_past_end", kDamaged, [] { return With32(ValidBmp8(), 10, 0xFFFFFFF0); },
+               "does not hold them"},
+        Broken{"no_room_for_a_palette", kDamaged, [] { return With32(ValidBmp8(), 10, 54); },
                "palette of 256 colours at 0x00000036 is not held before the pixel data at 0x00000036"},
-        Broken{"pixel_offset_inside_header", [] { return With32(ValidBmp32(), 10, 20); },
+        Broken{"pixel_offset_inside_header", kDamaged, [] { return With32(ValidBmp32(), 10, 20); },
                "pixel data at 0x00000014 overlaps the headers"},
-        Broken{"too_many_colours", [] { return With32(ValidBmp8(), 46, 300); }, "a palette of 300 colours"},
-        Broken{"palette_not_before_pixels", [] { return With32(With32(ValidBmp8(), 46, 256), 10, 54 + 40); },
+        Broken{"too_many_colours", kDamaged, [] { return With32(ValidBmp8(), 46, 300); }, "a palette of 300 colours"},
+        Broken{"palette_not_before_pixels", kDamaged, [] { return With32(With32(ValidBmp8(), 46, 256), 10, 54 + 40); },
                "palette of 256 colours at 0x00000036 is not held before the pixel data at 0x0000005E"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Png, PictureRefusalTest,
     ::testing::Values(
-        Broken{"no_signature", [] { return With16(ValidPng8(), 1, 0x4141); }, "neither a BMP nor a PNG"},
-        Broken{"signature_only", [] { return Truncated(ValidPng8(), 8); }, "the file ends early"},
-        Broken{"cut_in_image_data", [] { return Truncated(ValidPng32(), ChunkAt(ValidPng32(), "IDAT") + 20); },
-               "the file ends early"},
-        Broken{"header_crc", [] { return With16(ValidPng8(), 17, 0x0102); }, "CRC error"},
-        Broken{"sixteen_bit_rgba", [] { return PngWithHeader(ValidPng32(), 5, 4, 16, 6); },
+        Broken{"no_signature", kUnsupported, [] { return With16(ValidPng8(), 1, 0x4141); }, "neither a BMP nor a PNG"},
+        Broken{"signature_only", kDamaged, [] { return Truncated(ValidPng8(), 8); }, "the file ends early"},
+        Broken{"cut_in_image_data", kDamaged,
+               [] { return Truncated(ValidPng32(), ChunkAt(ValidPng32(), "IDAT") + 20); }, "the file ends early"},
+        Broken{"header_crc", kDamaged, [] { return With16(ValidPng8(), 17, 0x0102); }, "CRC error"},
+        Broken{"sixteen_bit_rgba", kUnsupported, [] { return PngWithHeader(ValidPng32(), 5, 4, 16, 6); },
                "16-bit channels are not supported"},
-        Broken{"above_64_million_pixels", [] { return PngWithHeader(ValidPng32(), 8000, 8001, 8, 6); },
+        Broken{"above_64_million_pixels", kUnsupported, [] { return PngWithHeader(ValidPng32(), 8000, 8001, 8, 6); },
                "8000 x 8001 pixels is more than 64000000"},
-        Broken{"largest_dimensions", [] { return PngWithHeader(ValidPng32(), 0x7FFFFFFF, 0x7FFFFFFF, 8, 6); },
-               "more than 64000000"},
-        Broken{"width_0", [] { return PngWithHeader(ValidPng32(), 0, 4, 8, 6); }, "Invalid IHDR data"},
-        Broken{"bad_colour_type", [] { return PngWithHeader(ValidPng32(), 5, 4, 8, 5); }, "Invalid IHDR data"},
-        Broken{"palette_missing",
+        Broken{"largest_dimensions", kUnsupported,
+               [] { return PngWithHeader(ValidPng32(), 0x7FFFFFFF, 0x7FFFFFFF, 8, 6); }, "more than 64000000"},
+        Broken{"width_0", kDamaged, [] { return PngWithHeader(ValidPng32(), 0, 4, 8, 6); }, "Invalid IHDR data"},
+        Broken{"bad_colour_type", kDamaged, [] { return PngWithHeader(ValidPng32(), 5, 4, 8, 5); },
+               "Invalid IHDR data"},
+        Broken{"palette_missing", kDamaged,
                [] {
                  Bytes b = ValidPng8();
                  b[ChunkAt(b, "PLTE") + 4] = 'p';  // an unknown ancillary chunk now
                  return b;
                },
                "Missing PLTE before IDAT"},
-        Broken{"image_data_corrupt",
+        Broken{"image_data_corrupt", kDamaged,
                [] {
                  Bytes b = ValidPng32();
                  const size_t idat = ChunkAt(b, "IDAT");

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/error.h"
 #include "core/picture/picture.h"
+#include "support/test_support.h"
 
 namespace kv {
 
@@ -68,21 +71,26 @@ inline kv::Picture SampleIndexed() {
 inline kv::Picture SampleArgb(bool withAlpha = true) {
   kv::Picture p = kv::MakeArgbPicture(kSampleWidth, kSampleHeight);
   for (uint32_t y = 0; y < kSampleHeight; ++y)
-    for (uint32_t x = 0; x < kSampleWidth; ++x) p.pixelRow(y)[x] = SampleColour(x, y, withAlpha ? SampleAlpha(x, y) : 0xFF);
+    for (uint32_t x = 0; x < kSampleWidth; ++x)
+      p.pixelRow(y)[x] = SampleColour(x, y, withAlpha ? SampleAlpha(x, y) : 0xFF);
   return p;
 }
 
-// Runs `call` and expects a kv::Error whose message is `message` and whose
-// detail holds each of `inDetail`.
+// Passes when `call` is refused with kPictureError of `kind` whose detail
+// begins with the quoted `file` (or a path ending in it) and contains `reason`.
 template <typename F>
-void ExpectRefused(F&& call, const std::string& message, const std::vector<std::string>& inDetail) {
-  try {
-    call();
-    ADD_FAILURE() << "not refused; expected: " << message;
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), message) << e.detail();
-    for (const auto& part : inDetail) EXPECT_NE(e.detail().find(part), std::string::npos) << e.detail();
+::testing::AssertionResult RefusesPicture(F&& call, kv::ErrorKind kind, const std::string& file,
+                                          std::string_view reason) {
+  const std::optional<kv::Error> e = ErrorOf(std::forward<F>(call));
+  ::testing::AssertionResult r = Refuses(
+      [&] {
+        if (e) throw *e;
+      },
+      kind, kv::kPictureError, reason);
+  if (r && e->detail().find(file + "\": ") == std::string::npos) {
+    return ::testing::AssertionFailure() << "\"" << e->detail() << "\" does not name " << file;
   }
+  return r;
 }
 
 }  // namespace kvtest

@@ -82,7 +82,10 @@ std::vector<RoundTrip> RoundTrips() {
   // A PNG keeps the palette's length, and its alpha only in tRNS.
   v.push_back({"png8_short_palette", F::Png, AllIndices(16, 12, shortPalette)});
   v.push_back({"png8_trns", F::Png, AllIndices(16, 16, WithAlphas(kvtest::SamplePalette())), {true}});
-  v.push_back({"png8_alpha_without_trns", F::Png, AllIndices(16, 16, WithAlphas(kvtest::SamplePalette())), {},
+  v.push_back({"png8_alpha_without_trns",
+               F::Png,
+               AllIndices(16, 16, WithAlphas(kvtest::SamplePalette())),
+               {},
                AllIndices(16, 16, Opaque(WithAlphas(kvtest::SamplePalette())))});
   v.push_back({"png8_trns_all_opaque", F::Png, AllIndices(16, 16, kvtest::SamplePalette()), {true}});
   return v;
@@ -98,20 +101,19 @@ TEST(BmpWriteTest, EightBitPictureHasTheFixedHeaderPaletteAndPaddedBottomUpRows)
     for (uint32_t x = 0; x < 5; ++x) glyph.indexRow(y)[x] = uint8_t(16 * y + x + 1);
   const Bytes b = kv::EncodeBmp(glyph, "0041.bmp");
 
-  const Bytes header = {
-      'B',  'M',                // bfType
-      0x96, 0x04, 0x00, 0x00,   // bfSize 1174 = 1078 + 12 x 8
-      0x00, 0x00, 0x00, 0x00,   // reserved
-      0x36, 0x04, 0x00, 0x00,   // bfOffBits 1078
-      0x28, 0x00, 0x00, 0x00,   // biSize 40
-      0x05, 0x00, 0x00, 0x00,   // biWidth 5
-      0x0C, 0x00, 0x00, 0x00,   // biHeight 12, rows bottom-up
-      0x01, 0x00,               // biPlanes 1
-      0x08, 0x00,               // biBitCount 8
-      0x00, 0x00, 0x00, 0x00,   // biCompression 0
-      0x60, 0x00, 0x00, 0x00,   // biSizeImage 96
-      0, 0, 0, 0, 0, 0, 0, 0,   // resolutions 0
-      0, 0, 0, 0, 0, 0, 0, 0};  // colours used and important 0
+  const Bytes header = {'B',  'M',                            // bfType
+                        0x96, 0x04, 0x00, 0x00,               // bfSize 1174 = 1078 + 12 x 8
+                        0x00, 0x00, 0x00, 0x00,               // reserved
+                        0x36, 0x04, 0x00, 0x00,               // bfOffBits 1078
+                        0x28, 0x00, 0x00, 0x00,               // biSize 40
+                        0x05, 0x00, 0x00, 0x00,               // biWidth 5
+                        0x0C, 0x00, 0x00, 0x00,               // biHeight 12, rows bottom-up
+                        0x01, 0x00,                           // biPlanes 1
+                        0x08, 0x00,                           // biBitCount 8
+                        0x00, 0x00, 0x00, 0x00,               // biCompression 0
+                        0x60, 0x00, 0x00, 0x00,               // biSizeImage 96
+                        0,    0,    0,    0,    0, 0, 0, 0,   // resolutions 0
+                        0,    0,    0,    0,    0, 0, 0, 0};  // colours used and important 0
   ASSERT_EQ(b.size(), 1174u);
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 54), header);
   for (uint32_t i = 0; i < 256; ++i) {
@@ -144,8 +146,8 @@ TEST(BmpWriteTest, ThirtyTwoBitPictureStoresBlueGreenRedAlphaBottomUp) {
   EXPECT_EQ(h, want);
   ASSERT_EQ(b.size(), want.bfSize);
   const uint32_t bottomLeft = kvtest::SampleColour(0, 3, kvtest::SampleAlpha(0, 3));
-  EXPECT_EQ(Bytes(b.begin() + 54, b.begin() + 58),
-            (Bytes{uint8_t(bottomLeft), uint8_t(bottomLeft >> 8), uint8_t(bottomLeft >> 16), uint8_t(bottomLeft >> 24)}));
+  EXPECT_EQ(Bytes(b.begin() + 54, b.begin() + 58), (Bytes{uint8_t(bottomLeft), uint8_t(bottomLeft >> 8),
+                                                          uint8_t(bottomLeft >> 16), uint8_t(bottomLeft >> 24)}));
 }
 
 class BmpHeaderFileTest : public kvtest::TempDirTest {};
@@ -160,10 +162,11 @@ TEST_F(BmpHeaderFileTest, ReadBmpHeaderTakesTheFirst54BytesOnly) {
   EXPECT_EQ(h.bfOffBits, 1078u);
 
   kvtest::WriteFile(dir / "short.bmp", Bytes{'B', 'M', 1, 2});
-  kvtest::ExpectRefused([&] { kv::ReadBmpHeader(dir / "short.bmp"); }, kv::kPictureError,
-                        {"short.bmp", "shorter than a BMP header"});
+  EXPECT_TRUE(kvtest::RefusesPicture([&] { kv::ReadBmpHeader(dir / "short.bmp"); }, kv::ErrorKind::Damaged, "short.bmp",
+                                     "shorter than a BMP header"));
   kvtest::WriteFile(dir / "p.png", kv::EncodePng(kvtest::SampleIndexed(), "p.png"));
-  kvtest::ExpectRefused([&] { kv::ReadBmpHeader(dir / "p.png"); }, kv::kPictureError, {"p.png", "not a BMP"});
+  EXPECT_TRUE(kvtest::RefusesPicture([&] { kv::ReadBmpHeader(dir / "p.png"); }, kv::ErrorKind::Unsupported, "p.png",
+                                     "not a BMP"));
 }
 
 struct Unwritable {
@@ -180,8 +183,8 @@ TEST_P(PictureWriteRefusalTest, RefusesAndLeavesTheOldFile) {
   for (auto format : {kv::PictureFormat::Bmp, kv::PictureFormat::Png}) {
     const auto file = dir / (std::string("old") + std::string(kv::PictureExtension(format)));
     kvtest::WriteFile(file, std::string("old"));
-    kvtest::ExpectRefused([&] { kv::WritePicture(file, GetParam().picture, format); }, kv::kPictureError,
-                          {"old", GetParam().detail});
+    EXPECT_TRUE(kvtest::RefusesPicture([&] { kv::WritePicture(file, GetParam().picture, format); },
+                                       kv::ErrorKind::Refused, file.filename().string(), GetParam().detail));
     EXPECT_EQ(kvtest::ReadText(file), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
         << "no temporary file left";
@@ -199,10 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Unwritable{"empty", kv::MakeIndexedPicture(0, 4, kvtest::SamplePalette()), "0 x 4"},
         Unwritable{"too_large", kv::Picture{70000, 1000, kv::PixelFormat::Argb32, {}, {}, {}}, "more than 64000000"},
-        Unwritable{"index_beyond_palette",
-                   Changed(kv::MakeIndexedPicture(2, 2, kvtest::SamplePalette(20)),
-                           [](kv::Picture& p) { p.indices[3] = 20; }),
-                   "index 20 lies beyond the palette of 20 colours"},
+        Unwritable{
+            "index_beyond_palette",
+            Changed(kv::MakeIndexedPicture(2, 2, kvtest::SamplePalette(20)), [](kv::Picture& p) { p.indices[3] = 20; }),
+            "index 20 lies beyond the palette of 20 colours"},
         Unwritable{"missing_indices", Changed(kvtest::SampleIndexed(), [](kv::Picture& p) { p.indices.pop_back(); }),
                    "19 indices for 5 x 4"},
         Unwritable{"no_palette", Changed(kvtest::SampleIndexed(), [](kv::Picture& p) { p.palette.clear(); }),
