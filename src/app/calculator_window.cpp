@@ -1,6 +1,11 @@
 #include "app/calculator_window.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QRegularExpressionValidator>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +13,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "core/common/crc_range.h"
 #include "core/common/error.h"
@@ -23,38 +30,44 @@ namespace {
 const QString kZero = QStringLiteral("00000000");
 const QString kCrcPrefix = QStringLiteral("Crc = 0x");
 
-bool IsHexChar(QChar c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
-
 }  // namespace
 
-HexKeyFilter::HexKeyFilter(bool digitsOnly, QObject* parent) : QObject(parent), digitsOnly_(digitsOnly) {}
+HexFieldFilter::HexFieldFilter(QLineEdit* edit) : QObject(edit), edit_(edit) {}
 
-void HexKeyFilter::install(QLineEdit* edit, bool digitsOnly) {
-  edit->installEventFilter(new HexKeyFilter(digitsOnly, edit));
-  edit->setContextMenuPolicy(Qt::NoContextMenu);
+void HexFieldFilter::install(QLineEdit* edit) {
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), edit));
+  edit->installEventFilter(new HexFieldFilter(edit));
   edit->setAcceptDrops(false);
   edit->setDragEnabled(false);
 }
 
-bool HexKeyFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() == Qt::Key_Backspace) return true;
-  // Delete, Tab and Shift+Tab type no character, but some desktops (X11)
-  // send one with them; they keep their editing and focus work.
-  if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
-  if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
-      key->matches(QKeySequence::Redo))
+void HexFieldFilter::paste() {
+  QString text = QGuiApplication::clipboard()->text().trimmed();
+  if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) text.remove(0, 2);
+  const bool hex = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+    return c.unicode() < 0x80 && kv::HexDigitValue(char(c.unicode())) >= 0;
+  });
+  if (!hex) return;
+  if (edit_->text().size() - edit_->selectedText().size() + text.size() > edit_->maxLength()) return;
+  edit_->insert(text);
+}
+
+bool HexFieldFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+    paste();
     return true;
-  const QString text = key->text();
-  if (text.isEmpty()) return false;  // navigation, modifiers
-  for (QChar c : text) {
-    const bool allowed = digitsOnly_ ? (c >= u'0' && c <= u'9') : IsHexChar(c);
-    if (!allowed) return true;
   }
-  return false;
+  if (event->type() == QEvent::ContextMenu) {
+    // The usual menu, with Paste going through the same cleaning.
+    std::unique_ptr<QMenu> menu(edit_->createStandardContextMenu());
+    if (QAction* pasteAction = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+      pasteAction->disconnect();
+      connect(pasteAction, &QAction::triggered, this, &HexFieldFilter::paste);
+    }
+    menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 CalculatorWindow::CalculatorWindow(kvui::AppContext& context, QWidget* parent)
@@ -65,9 +78,9 @@ CalculatorWindow::CalculatorWindow(kvui::AppContext& context, QWidget* parent)
   setModal(true);
 
   menu_ = new QMenuBar(this);
-  QMenu* select = menu_->addMenu(QStringLiteral(" Select "));
-  connect(select->addAction(QStringLiteral("File")), &QAction::triggered, this, &CalculatorWindow::selectFile);
-  connect(select->addAction(QStringLiteral("Section")), &QAction::triggered, this, &CalculatorWindow::selectSection);
+  QMenu* select = menu_->addMenu(QStringLiteral(" &Select "));
+  connect(select->addAction(QStringLiteral("&File")), &QAction::triggered, this, &CalculatorWindow::selectFile);
+  connect(select->addAction(QStringLiteral("S&ection")), &QAction::triggered, this, &CalculatorWindow::selectSection);
 
   start_ = new QLineEdit(kZero, this);
   end_ = new QLineEdit(kZero, this);
@@ -75,8 +88,8 @@ CalculatorWindow::CalculatorWindow(kvui::AppContext& context, QWidget* parent)
     e->setMaxLength(8);
     e->setAlignment(Qt::AlignCenter);
   }
-  HexKeyFilter::install(start_, false);
-  HexKeyFilter::install(end_, true);
+  HexFieldFilter::install(start_);
+  HexFieldFilter::install(end_);
 
   button_ = new QPushButton(QStringLiteral("Result"), this);
   connect(button_, &QPushButton::clicked, this, &CalculatorWindow::computeResult);

@@ -15,22 +15,26 @@ class TaskRunner;
 
 namespace kvapp {
 
-// Keeps a line edit to hexadecimal input: typed characters other than 0-9,
-// A-F, a-f are discarded, and so are Backspace, paste and cut. With
-// `digitsOnly` only 0-9 get through. Delete, Tab and Shift+Tab keep working.
-class HexKeyFilter : public QObject {
+// Keeps a line edit to hexadecimal text: 0-9, A-F and a-f get in however
+// they come (typed, pasted, dropped), anything else is refused; Backspace,
+// Delete, Tab and Escape keep their work. A paste takes the clipboard's text
+// without surrounding blanks and without a "0x" prefix, and is refused whole
+// when what is left is not hexadecimal or does not fit the field.
+class HexFieldFilter : public QObject {
   Q_OBJECT
 
  public:
-  HexKeyFilter(bool digitsOnly, QObject* parent);
-  // Installs a filter on `edit` and takes away its context menu and drops.
-  static void install(QLineEdit* edit, bool digitsOnly);
+  explicit HexFieldFilter(QLineEdit* edit);
+  // Installs a filter and a validator on `edit`.
+  static void install(QLineEdit* edit);
+  // Pastes the clipboard's text as described above.
+  void paste();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool digitsOnly_;
+  QLineEdit* edit_;
 };
 
 // The CRC-32 calculator: the CRC-32 of the byte range [start, end) of a

@@ -4,8 +4,13 @@
 #include <QLabel>
 
 #include "ui/common/grid_font.h"
+#include "ui/common/grid_tools.h"
 
 namespace kvapp {
+
+namespace {
+constexpr int kVerifyRow = 10;  // "Verify Crc32"
+}  // namespace
 
 SectionGrid::SectionGrid(QWidget* parent) : QTableWidget(parent), corner_(new QLabel(this)) {
   setFont(kvui::HexFittingFont(font(), kColumnWidth));
@@ -16,8 +21,7 @@ SectionGrid::SectionGrid(QWidget* parent) : QTableWidget(parent), corner_(new QL
   setVerticalHeaderLabels(labels);
 
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setFocusPolicy(Qt::NoFocus);
+  kvui::EnableCellCopy(this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -47,11 +51,20 @@ SectionGrid::SectionGrid(QWidget* parent) : QTableWidget(parent), corner_(new QL
   corner_->setAutoFillBackground(true);
   corner_->setBackgroundRole(QPalette::Button);
 
+  clearImage();
+}
+
+void SectionGrid::clearImage() {
+  clearContents();
   setColumnCount(6);
   QStringList headings;
   for (int i = 1; i <= 6; ++i) headings << QStringLiteral("Sec. %1").arg(i);
   setHorizontalHeaderLabels(headings);
 }
+
+int SectionGrid::widthFor(int sections) const { return 2 * frameWidth() + kLabelWidth + sections * kColumnWidth; }
+
+QSize SectionGrid::sizeHint() const { return {widthFor(8), QTableWidget::sizeHint().height()}; }
 
 void SectionGrid::resizeEvent(QResizeEvent* event) {
   QTableWidget::resizeEvent(event);
@@ -81,7 +94,9 @@ void SectionGrid::setCell(int column, int row, const QString& value) {
   }
   auto* it = new QTableWidgetItem(value);
   it->setTextAlignment(Qt::AlignCenter);
-  it->setFlags(Qt::ItemIsEnabled);
+  it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  // A payload that does not match its CRC-32 stands out.
+  if (row == kVerifyRow && value == QLatin1String("Wrong !")) it->setForeground(Qt::red);
   setItem(row - 1, column - 1, it);
 }
 

@@ -25,9 +25,18 @@ class SectionGrid : public QTableWidget {
 
   explicit SectionGrid(QWidget* parent = nullptr);
 
+  // Back to the look before any image: six empty columns "Sec. 1".."Sec. 6".
+  void clearImage();
+
   // Shows the sections of an image, one column each, in place of what the
   // grid showed before.
   void showSections(const std::vector<kv::SectionColumn>& columns);
+
+  // The width that shows the label column and `sections` section columns
+  // without scrolling.
+  int widthFor(int sections) const;
+  // Wide enough for eight sections.
+  QSize sizeHint() const override;
 
   // The grid in the same coordinates: column 0 is the label column.
   int sectionColumns() const { return columnCount(); }

@@ -161,7 +161,7 @@ class CalculatorWindowTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     QTest::newRow("start takes hex digits") << false << "12abCDgz!-" << "12abCD";
-    QTest::newRow("end takes decimal digits") << true << "12abCD9g" << "129";
+    QTest::newRow("end takes hex digits") << true << "12abCD9g x" << "12abCD9";
     QTest::newRow("at most 8 characters") << false << "0123456789" << "01234567";
   }
   void keyFilters() {
@@ -214,21 +214,47 @@ class CalculatorWindowTest : public QObject {
     QCOMPARE(calc.focusWidget(), focusOnEnd ? calc.endField() : calc.startField());
   }
 
-  void backspaceAndPasteChangeNothing() {
+  // Backspace deletes; a paste takes hexadecimal text, also with a "0x"
+  // prefix or blanks around it, and refuses anything else whole.
+  void backspaceAndPaste_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("hex") << "aBc9" << "12" << "12aBc9";
+    QTest::newRow("prefix and blanks") << " 0x0000ABCD\n" << "" << "0000ABCD";
+    QTest::newRow("not hex") << "zz99" << "12" << "12";
+    QTest::newRow("prefix alone") << "0x" << "12" << "12";
+    QTest::newRow("too long for the field") << "1234567" << "12" << "12";
+  }
+  void backspaceAndPaste() {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
     AppFixture app;
     kvapp::CalculatorWindow calc(*app.context);
     calc.show();
-    QApplication::clipboard()->setText("zz99");
+    QApplication::clipboard()->setText(clipboard);
     for (QLineEdit* field : {calc.startField(), calc.endField()}) {
       field->setText("1234");
       field->setFocus();
       field->end(false);
       QTest::keyClick(field, Qt::Key_Backspace);
-      QCOMPARE(field->text(), QString("1234"));
-      field->clear();
+      QCOMPARE(field->text(), QString("123"));
+      field->setText(before);
+      field->end(false);
       QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-      QCOMPARE(field->text(), QString());
+      QCOMPARE(field->text(), after);
     }
+  }
+
+  // Escape closes the calculator, also from inside a field.
+  void escapeCloses() {
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    calc.show();
+    calc.startField()->setFocus();
+    QTest::keyClick(calc.startField(), Qt::Key_Escape);
+    QVERIFY(!calc.isVisible());
   }
 };
 

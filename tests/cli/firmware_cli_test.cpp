@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "cli/cli_runner.h"
 #include "core/common/crc32.h"
@@ -172,5 +173,50 @@ TEST_F(FirmwareCliTest, CrcOfRanges) {
   std::snprintf(expected, sizeof expected, "Crc = 0x%08X", kv::Crc32Buf(Bytes(26, 0)));
   EXPECT_EQ(Run({"crc", (dir / "big.bin").string(), "--start", "FFFFFFF0"}).lastLine(), expected);
 }
+
+// Hexadecimal options take an optional 0x prefix; anything else is a usage
+// error that names the option, never a silent 0.
+struct HexOptionCase {
+  const char* label;
+  std::vector<std::string> args;  // after "crc FILE"
+  int status;
+  const char* expected;  // the status line (exit 0) or a piece of stderr (exit 2)
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const HexOptionCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class CrcHexOptionTest : public FirmwareCliTest, public ::testing::WithParamInterface<HexOptionCase> {};
+
+TEST_P(CrcHexOptionTest, ParsesOrRefuses) {
+  const Bytes section = kvtest::Section(kvtest::Pattern(0xCB8));  // 0xDB8 bytes in all
+  kvtest::WriteFile(dir / "Pri.bin", section);
+  std::vector<std::string> args = {"crc", (dir / "Pri.bin").string()};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const auto run = Run(args);
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  if (GetParam().status == 0) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "Crc = 0x%08X", kvtest::U32At(section, 0));
+    EXPECT_EQ(run.lastLine(), expected);
+  } else {
+    EXPECT_NE(run.err.find(GetParam().expected), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrcHexOptionTest,
+    ::testing::Values(HexOptionCase{"Prefixed", {"--start", "0x100", "--end", "0xDB8"}, 0, ""},
+                      HexOptionCase{"UpperPrefix", {"--start", "0X100", "--end", "0XdB8"}, 0, ""},
+                      HexOptionCase{"Bare", {"--start", "100", "--end", "db8"}, 0, ""},
+                      HexOptionCase{"LeadingZeros", {"--start", "0x00000100", "--end", "00000DB8"}, 0, ""},
+                      HexOptionCase{"NotHex", {"--start", "zz"}, 2, "--start"},
+                      HexOptionCase{"TrailingJunk", {"--end", "0xDB8g"}, 2, "--end"},
+                      HexOptionCase{"PrefixOnly", {"--start", "0x"}, 2, "--start"},
+                      HexOptionCase{"Empty", {"--end", ""}, 2, "--end"},
+                      HexOptionCase{"Blank", {"--start", " 100"}, 2, "--start"},
+                      HexOptionCase{"Negative", {"--start=-1"}, 2, "--start"},
+                      HexOptionCase{"TooLarge", {"--end", "0x10000000000000000"}, 2, "--end"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -93,4 +93,22 @@ TEST(AppFolders, OverridesWin) {
   EXPECT_EQ(f.iniPath, "/tmp/app/kv.ini");
 }
 
+// A program run from its build folder keeps its files beside it; an
+// installed one keeps them in the user's folder even when it could write
+// beside itself (as root can).
+class AppDirTest : public kvtest::TempDirTest {};
+
+TEST_F(AppDirTest, BuildFolderKeepsFilesBesideTheProgramAnInstalledOneNever) {
+  const auto user = dir / "home" / ".config" / "kestrova";
+  kvtest::fs::create_directories(dir / "build" / "bin");
+  kvtest::WriteFile(dir / "build" / "CMakeCache.txt", std::string("# a build folder\n"));
+  EXPECT_EQ(kv::AppDirFor(dir / "build" / "bin", user), dir / "build" / "bin");
+  EXPECT_EQ(kv::AppDirFor(dir / "build", user), dir / "build");
+
+  kvtest::fs::create_directories(dir / "usr" / "bin");
+  EXPECT_EQ(kv::AppDirFor(dir / "usr" / "bin", user), user);
+  EXPECT_TRUE(kvtest::fs::is_directory(user)) << "the user's folder is made when missing";
+  EXPECT_FALSE(kvtest::fs::exists(dir / "usr" / "bin" / "kv.ini"));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "resources/colour/palette_file.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "core/common/error.h"
 #include "core/common/hex.h"
@@ -50,6 +51,8 @@ TEST(PaletteTextTest, LowerCaseAndWideEntriesRoundTripInUpperCase) {
 struct LineForm {
   const char* name;
   std::string text;
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const LineForm& c, std::ostream* os) { *os << c.name; }
 };
 
 class PaletteLineFormTest : public ::testing::TestWithParam<LineForm> {};
@@ -68,6 +71,8 @@ struct BadPalette {
   const char* name;
   std::string text;
   std::string detail;  // expected part of the error's detail
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const BadPalette& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadPaletteTest : public ::testing::TestWithParam<BadPalette> {};

@@ -1,6 +1,7 @@
 #include "resources/rom/rom_directory.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "resources/rom/rom_fixtures.h"
 
@@ -101,6 +102,8 @@ struct MarkCase {
   std::vector<std::string> names;
   std::vector<std::string> shown;
   std::vector<bool> red;
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class MarkDuplicateNamesTest : public ::testing::TestWithParam<MarkCase> {};
@@ -155,6 +158,8 @@ struct BadRomCase {
   const char* label;
   void (*damage)(Bytes& rom);
   const char* detail;  // part of the refusal's detail
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const BadRomCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class BadRomDirectoryTest : public RomDirectoryTest, public ::testing::WithParamInterface<BadRomCase> {};

@@ -1,6 +1,7 @@
 #include "resources/rom/rom_generate.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "core/common/crc32.h"
 #include "core/common/file_io.h"
@@ -188,6 +189,8 @@ struct GenerateRefusal {
   const char* label;
   const char* name;  // shown name of the second entry
   const char* detail;
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const GenerateRefusal& c, std::ostream* os) { *os << c.label; }
 };
 
 class GenerateRefusalTest : public RomGenerateTest, public ::testing::WithParamInterface<GenerateRefusal> {};
