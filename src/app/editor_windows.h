@@ -8,6 +8,7 @@ namespace kvui {
 class AppContext;
 class ColorWindow;
 class RomEditor;
+class StringsEditor;
 }  // namespace kvui
 
 namespace kvapp {
@@ -26,11 +27,13 @@ class EditorWindows {
 
   kv::ColourTable& colours() { return colours_; }
   kvui::RomEditor& romEditor() { return *rom_; }
+  kvui::StringsEditor& stringsEditor() { return *strings_; }
   kvui::ColorWindow& colorWindow() { return *color_; }
 
  private:
   kv::ColourTable colours_;
   std::unique_ptr<kvui::RomEditor> rom_;
+  std::unique_ptr<kvui::StringsEditor> strings_;
   std::unique_ptr<kvui::ColorWindow> color_;
 };
 

@@ -10,6 +10,7 @@
 #include "core/common/ini_file.h"
 #include "core/common/progress.h"
 #include "core/common/settings.h"
+#include "core/picture/picture.h"
 
 namespace kvcli {
 
@@ -37,6 +38,9 @@ class Context {
   kv::IniFile ini() const;
   // The PATH settings with the command line's folder overrides applied.
   kv::PathSettings paths() const;
+  // The picture format of unpacked bitmaps chosen by --format (BMP unless
+  // "png" is given).
+  kv::PictureFormat pictureFormat() const;
   // A progress bar on stderr when it is a terminal, else nothing.
   std::unique_ptr<kv::Progress> progress() const;
   // Prints the final status line.
@@ -55,6 +59,7 @@ void RegisterGzipCommands(CLI::App& app, Context& ctx);
 void RegisterCrcCommand(CLI::App& app, Context& ctx);
 void RegisterRomCommands(CLI::App& app, Context& ctx);
 void RegisterColorCommands(CLI::App& app, Context& ctx);
+void RegisterStringsCommands(CLI::App& app, Context& ctx);
 void RegisterSampleCommand(CLI::App& app, Context& ctx);
 
 // Parses a comma-separated list of decimal numbers ("1,5,1002").

@@ -7,7 +7,9 @@
 #include "app_fixture.h"
 #include "support/image_builder.h"
 #include "ui/color_window.h"
+#include "resources/strings/strings_sample.h"
 #include "ui/rom_editor.h"
+#include "ui/strings_editor.h"
 
 using kvtestapp::AppFixture;
 
@@ -33,9 +35,8 @@ class EditorWindowsTest : public QObject {
   }
 
   void builtItemsAreEnabledOthersStayDisabled() {
-    QVERIFY(window->menuAction("Rom.bin")->isEnabled());
-    QVERIFY(window->menuAction("Color")->isEnabled());
-    for (const char* item : {"Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
+    for (const char* item : {"Rom.bin", "Strings.bin", "Color"}) QVERIFY2(window->menuAction(item)->isEnabled(), item);
+    for (const char* item : {"Fonts.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
       QVERIFY2(window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
@@ -59,6 +60,22 @@ class EditorWindowsTest : public QObject {
     });
     window->menuAction("Rom.bin")->trigger();
     QVERIFY(shown);
+    QVERIFY(window->isVisible());
+  }
+
+  void stringsItemNeedsStringsBinInTheRomFolder() {
+    window->menuAction("Strings.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"strings.bin\" is not found !"});
+    QVERIFY(!editors->stringsEditor().isVisible());
+
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("strings.bin"), kv::SampleStringsFile());
+    QString status;
+    QTimer::singleShot(0, &editors->stringsEditor(), [&] {
+      status = editors->stringsEditor().statusText();
+      editors->stringsEditor().close();
+    });
+    window->menuAction("Strings.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("5 languages  10 strings"));
     QVERIFY(window->isVisible());
   }
 

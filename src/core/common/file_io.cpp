@@ -102,12 +102,6 @@ std::string RandomSuffix() {
   return s;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // ---------------------------------------------------------------------------
 // Temporary files.
 //
@@ -294,6 +288,12 @@ void KeepAttributesOf(const fs::path& target, int fd) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 Error PastEndError(const fs::path& path, uint64_t offset, uint64_t length, uint64_t size) {
   return Error(ErrorKind::FileAccess, kFileError,
