@@ -1,4 +1,4 @@
-// Fuzz target for everything that reads an image, a Hdr.bin, a gzip
+// Fuzz target for everything that reads (or verifies) an image, a Hdr.bin, a gzip
 // payload, a ROM file, a palette file or a picture: any input must end in a
 // result or a kv::Error, never a crash.
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
+#include "core/firmware/verify.h"
 #include "core/picture/bmp_file.h"
 #include "core/picture/picture_file.h"
 #include "core/picture/png_file.h"
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(image, data, size);
   kv::NoProgress progress;
   Tolerate([&] { kv::ReadFirmwareInfo(image, progress); });
+  Tolerate([&] { kv::VerifyImage(image, image, progress); });
 
   const fs::path sections = dir / "Sections";
   fs::create_directories(sections);
