@@ -74,6 +74,28 @@ def mixed_payload(size, seed=1):
     return bytes(out[:size])
 
 
+def machine_code(size):
+    """Machine code, as a main code section holds it: the ELF programs of
+    /usr/bin in name order, cut at `size` bytes (repeated if they are fewer)."""
+    out = bytearray()
+    names = sorted(os.listdir("/usr/bin"))
+    while len(out) < size:
+        before = len(out)
+        for name in names:
+            path = os.path.join("/usr/bin", name)
+            if not os.path.isfile(path) or os.path.islink(path):
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            if data[:4] == b"\x7fELF":
+                out += data
+            if len(out) >= size:
+                break
+        if len(out) == before:
+            sys.exit("no ELF programs in /usr/bin to take machine code from")
+    return bytes(out[:size])
+
+
 def report(name, ours, theirs, limit):
     ratio = ours / theirs if theirs > 0 else float("inf")
     verdict = "ok" if ratio <= limit else "SLOWER THAN TARGET"

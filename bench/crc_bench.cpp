@@ -1,4 +1,6 @@
-// CRC-32 over 256 MiB: this library against zlib's crc32 in the same run.
+// CRC-32 over 256 MiB: this library (libdeflate's carry-less multiply where
+// the processor has it) against zlib's crc32 in the same run. Target: at
+// most 0.35 of zlib's time.
 #include <zlib.h>
 
 #include <chrono>
@@ -36,7 +38,8 @@ int main() {
     std::printf("MISMATCH: %08X vs %08X\n", ours, theirs);
     return 1;
   }
-  std::printf("crc32 256 MiB: kestrova %.3f s (%.0f MiB/s), zlib %.3f s (%.0f MiB/s), ratio %.2f (<= 1.0 is at least as fast)\n",
-              tOurs, 256 / tOurs, tZlib, 256 / tZlib, tOurs / tZlib);
+  const double ratio = tOurs / tZlib;
+  std::printf("crc32 256 MiB: kestrova %.3f s (%.0f MiB/s), zlib %.3f s (%.0f MiB/s), ratio %.2f (target <= 0.35) %s\n",
+              tOurs, 256 / tOurs, tZlib, 256 / tZlib, ratio, ratio <= 0.35 ? "ok" : "SLOWER THAN TARGET");
   return 0;
 }

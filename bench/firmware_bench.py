@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Extract followed by compile of a 64 MiB type-7 image with eight sections,
-against copying the same bytes with cp, in one run."""
+against copying the same bytes with cp, in one run. Target: at most 1.2 of
+the time of the two copies (both move the bytes inside the kernel)."""
 import os
 import shutil
 import tempfile
@@ -30,6 +31,6 @@ try:
         return [["cp", img, os.path.join(copies, "a.bin")], ["cp", img, os.path.join(copies, "b.bin")]]
     theirs, _ = best(reference)
     print(f"image size {len(image) / 2**20:.1f} MiB; peak memory of kestrova-cli {rss / 1024:.1f} MiB")
-    report("extract + compile vs cp", ours, theirs, 2.0)
+    report("extract + compile vs cp", ours, theirs, 1.2)
 finally:
     shutil.rmtree(work, ignore_errors=True)

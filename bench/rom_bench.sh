@@ -90,12 +90,19 @@ try:
         fresh(copies)
         return [["cp", "-r", originals, copies]]
 
+    def cp_files_over():
+        # cp -r onto the copies of the last round: every file is rewritten
+        # in place, as a ROM generated again replaces the one before.
+        os.sync()
+        return [["cp", "-r", originals + "/.", copies]]
+
     unpack_time, unpack_rss = best(unpack, ROUNDS)
     cp_files_time, _ = best(cp_files, ROUNDS)
     generate_time, generate_rss = best(generate(False), ROUNDS)
     # Replacing an existing Rom.mod is the usual case; ext4 flushes a file
     # renamed over another one, and the safe output always renames.
     replace_time, _ = best(generate(True), ROUNDS)
+    cp_over_time, _ = best(cp_files_over, ROUNDS)
     cp_rom_time, _ = best(cp_rom, ROUNDS)
 
     with open(os.path.join(sections, "Rom.mod"), "rb") as f:
@@ -118,7 +125,7 @@ try:
           f"{max(unpack_rss, generate_rss) / 1024:.1f} MiB; Rom.mod equals Rom.bin")
     report("rom unpack vs cp -r of the same files", unpack_time, cp_files_time, 2.0)
     report("rom generate (new Rom.mod) vs cp -r of the same files", generate_time, cp_files_time, 2.0)
-    report("rom generate (replacing Rom.mod) vs cp -r of the same files", replace_time, cp_files_time, 2.0)
+    report("rom generate (replacing Rom.mod) vs cp -r onto a copy of the same files", replace_time, cp_over_time, 1.5)
     report("rom generate (new Rom.mod) vs cp of the ROM's bytes (one file)", generate_time, cp_rom_time, 2.0)
     report("rom list of 3 x 1000 entries of one name vs cat of the files", list_time, cat_time, 20.0)
 finally:
