@@ -246,15 +246,13 @@ void ForgetLive(int& slot) {
   slot = -1;
 }
 
+#if defined(__linux__) && defined(O_TMPFILE)
 // Whether files may be created without a name and linked in later.
 bool CanLinkUnnamedFiles() {
-#if defined(__linux__) && defined(O_TMPFILE)
   static const bool ok = ::access("/proc/self/fd", X_OK) == 0;
   return ok;
-#else
-  return false;
-#endif
 }
+#endif
 
 std::atomic<bool> g_unnamedAllowed{true};
 

@@ -227,6 +227,9 @@ std::vector<std::string> Names(const kv::fs::path& folder) {
 // A run killed while it writes leaves no temporary file: where the file
 // system has unnamed files (this one does), not even SIGKILL leaves one.
 TEST_F(FileIoTest, KilledWriterLeavesNothingBehind) {
+  const int probe = open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system has no unnamed files";
+  close(probe);
   WriteFile(dir / "FW.mod", std::string("old"));
   const int status = InChild([&] {
     kv::OutputFile out(dir / "FW.mod");
