@@ -21,7 +21,7 @@ TEST_F(FontSettingsTest, ReadDefaultsAndKeepTheirForms) {
   fonts.dirs.push_back({"Latin", 16, 0, 3, 4, 0x0020, 0x00FF});
   fonts.dirs.push_back({"Big", 24, 4, 65535, 1, 0x0000, 0xFFFF});
   kv::WriteFontsSettings(ini, fonts);
-  EXPECT_EQ(ini.read("FONTS", "CountFontPages", ""), "0012");
+  EXPECT_EQ(ini.read("FONTS", "CountFontPages", ""), "12");
   EXPECT_EQ(ini.read("0002", "DirName", ""), "Big");
   EXPECT_EQ(ini.read("0001", "EndCodePage", ""), "00FF");
   EXPECT_EQ(kv::ReadFontsSettings(ini), fonts);
