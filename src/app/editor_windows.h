@@ -7,6 +7,7 @@
 namespace kvui {
 class AppContext;
 class ColorWindow;
+class FontsEditor;
 class RomEditor;
 }  // namespace kvui
 
@@ -27,11 +28,13 @@ class EditorWindows {
   kv::ColourTable& colours() { return colours_; }
   kvui::RomEditor& romEditor() { return *rom_; }
   kvui::ColorWindow& colorWindow() { return *color_; }
+  kvui::FontsEditor& fontsEditor() { return *fonts_; }
 
  private:
   kv::ColourTable colours_;
   std::unique_ptr<kvui::RomEditor> rom_;
   std::unique_ptr<kvui::ColorWindow> color_;
+  std::unique_ptr<kvui::FontsEditor> fonts_;
 };
 
 }  // namespace kvapp

@@ -6,7 +6,9 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "support/image_builder.h"
+#include "resources/fonts/font_sample.h"
 #include "ui/color_window.h"
+#include "ui/fonts_editor.h"
 #include "ui/rom_editor.h"
 
 using kvtestapp::AppFixture;
@@ -35,7 +37,8 @@ class EditorWindowsTest : public QObject {
   void builtItemsAreEnabledOthersStayDisabled() {
     QVERIFY(window->menuAction("Rom.bin")->isEnabled());
     QVERIFY(window->menuAction("Color")->isEnabled());
-    for (const char* item : {"Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
+    QVERIFY(window->menuAction("Fonts.bin")->isEnabled());
+    for (const char* item : {"Strings.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
       QVERIFY2(window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
@@ -59,6 +62,23 @@ class EditorWindowsTest : public QObject {
     });
     window->menuAction("Rom.bin")->trigger();
     QVERIFY(shown);
+    QVERIFY(window->isVisible());
+  }
+
+  void fontsItemNeedsFontsBinInTheRomFolder() {
+    window->menuAction("Fonts.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"fonts.bin\" is not found !"});
+    QVERIFY(!editors->fontsEditor().isVisible());
+
+    // Found whatever the letter case; the editor shows its file.
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("FONTS.BIN"), kv::SampleFontsBin());
+    QString status;
+    QTimer::singleShot(0, &editors->fontsEditor(), [&] {
+      status = editors->fontsEditor().statusText();
+      editors->fontsEditor().close();
+    });
+    window->menuAction("Fonts.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("2 dirs  4 pages"));
     QVERIFY(window->isVisible());
   }
 
