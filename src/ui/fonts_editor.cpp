@@ -34,6 +34,7 @@
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 #include "ui/glyph_views.h"
 
 namespace kvui {
@@ -204,17 +205,7 @@ QString FontsEditor::statusText() const { return status_->statusText(); }
 
 void FontsEditor::setStatus(const QString& text) { status_->setStatusText(text); }
 
-QAction* FontsEditor::menuAction(const QString& text) const {
-  auto caption = [](const QAction* a) { return QString(a->text()).remove(QLatin1Char('&')); };
-  for (QAction* top : menuBar_->actions()) {
-    if (caption(top) == text) return top;
-    if (top->menu()) {
-      for (QAction* item : top->menu()->actions())
-        if (caption(item) == text) return item;
-    }
-  }
-  return nullptr;
-}
+QAction* FontsEditor::menuAction(const QString& text) const { return FindMenuAction(menuBar_, text); }
 
 void FontsEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -411,12 +402,7 @@ void FontsEditor::showPage(int page) {
   pageStrip_->setPage(PageImage(decoded, colours_), starts);
 }
 
-void FontsEditor::resetProgress() {
-  // A maximum of 0 would keep the bar running as a busy indicator.
-  QProgressBar* bar = status_->progressBar();
-  bar->setRange(0, std::max(bar->maximum(), 1));
-  bar->setValue(0);
-}
+void FontsEditor::resetProgress() { ResetProgressBar(status_->progressBar()); }
 
 void FontsEditor::failCommand(const kv::Error& error, const QString& status) {
   if (error.kind() != kv::ErrorKind::Cancelled && !status.isEmpty()) setStatus(status);
