@@ -9,3 +9,4 @@ python3 firmware_bench.py
 python3 gzip_bench.py
 if [ -x rom_bench.sh ]; then ./rom_bench.sh; fi
 python3 fonts_bench.py
+if [ -x strings_bench.sh ]; then ./strings_bench.sh; fi

@@ -4,17 +4,22 @@
 #include "ui/color_window.h"
 #include "ui/fonts_editor.h"
 #include "ui/rom_editor.h"
+#include "ui/strings_editor.h"
 
 namespace kvapp {
 
 EditorWindows::EditorWindows(MainWindow& window, kvui::AppContext& context)
     : rom_(std::make_unique<kvui::RomEditor>(context)),
+      strings_(std::make_unique<kvui::StringsEditor>(context)),
       color_(std::make_unique<kvui::ColorWindow>(context, colours_)),
       fonts_(std::make_unique<kvui::FontsEditor>(context, colours_)) {
-  // The Rom editor opens only when the sections folder holds a ROM file; a
-  // tray click leaves it alone. The Color window has nothing to lose on close.
+  // The Rom, Strings.bin and Fonts.bin editors open only when their files
+  // are there; a tray click leaves them alone. The Color window has nothing
+  // to lose on close.
   window.setEditorWindow(QStringLiteral("Rom.bin"), rom_.get(),
                          [&context] { return kvui::RomEditor::OpenRefusal(context); });
+  window.setEditorWindow(QStringLiteral("Strings.bin"), strings_.get(),
+                         [&context] { return kvui::StringsEditor::OpenRefusal(context); });
   window.setEditorWindow(QStringLiteral("Color"), color_.get(), {}, TrayClick::Close);
   window.setEditorWindow(QStringLiteral("Fonts.bin"), fonts_.get(),
                          [&context] { return kvui::FontsEditor::OpenRefusal(context); });

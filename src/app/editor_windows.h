@@ -9,6 +9,7 @@ class AppContext;
 class ColorWindow;
 class FontsEditor;
 class RomEditor;
+class StringsEditor;
 }  // namespace kvui
 
 namespace kvapp {
@@ -27,12 +28,14 @@ class EditorWindows {
 
   kv::ColourTable& colours() { return colours_; }
   kvui::RomEditor& romEditor() { return *rom_; }
+  kvui::StringsEditor& stringsEditor() { return *strings_; }
   kvui::ColorWindow& colorWindow() { return *color_; }
   kvui::FontsEditor& fontsEditor() { return *fonts_; }
 
  private:
   kv::ColourTable colours_;
   std::unique_ptr<kvui::RomEditor> rom_;
+  std::unique_ptr<kvui::StringsEditor> strings_;
   std::unique_ptr<kvui::ColorWindow> color_;
   std::unique_ptr<kvui::FontsEditor> fonts_;
 };

@@ -10,6 +10,7 @@ const std::vector<Registrar>& Registrars() {
       RegisterRomCommands,
       RegisterColorCommands,
       RegisterFontsCommands,
+      RegisterStringsCommands,
       RegisterSampleCommand,
   };
   return all;

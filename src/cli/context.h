@@ -57,6 +57,7 @@ void RegisterCrcCommand(CLI::App& app, Context& ctx);
 void RegisterRomCommands(CLI::App& app, Context& ctx);
 void RegisterColorCommands(CLI::App& app, Context& ctx);
 void RegisterFontsCommands(CLI::App& app, Context& ctx);
+void RegisterStringsCommands(CLI::App& app, Context& ctx);
 void RegisterSampleCommand(CLI::App& app, Context& ctx);
 
 // Parses a comma-separated list of decimal numbers ("1,5,1002").

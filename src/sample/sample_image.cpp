@@ -18,6 +18,7 @@
 #include "resources/fonts/font_sample.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
+#include "resources/strings/strings_sample.h"
 
 namespace kv {
 
@@ -181,12 +182,13 @@ class ScratchFolder {
 std::vector<SampleFile> SampleRomFiles() {
   return {
       // Resources add their sample files here, one line each, as
-      // {"name in the ROM", bytes} (for example {"strings.bin", SampleStringsBin()}).
+      // {"name in the ROM", bytes}, as strings.bin does below.
       {"readme.txt", TextBytes("Kestrova sample ROM file system.\r\n"
                                "Every file in it was made by the program itself; nothing comes from a camera.\r\n")},
       {"sample/sector.bin", Counting(2048)},  // a whole sector: followed by a full sector of fill
       {"sample/empty.dat", {}},
       {"fonts.bin", SampleFontsBin()},
+      {"strings.bin", SampleStringsFile()},
   };
 }
 

@@ -9,7 +9,9 @@
 #include "resources/fonts/font_sample.h"
 #include "ui/color_window.h"
 #include "ui/fonts_editor.h"
+#include "resources/strings/strings_sample.h"
 #include "ui/rom_editor.h"
+#include "ui/strings_editor.h"
 
 using kvtestapp::AppFixture;
 
@@ -35,10 +37,8 @@ class EditorWindowsTest : public QObject {
   }
 
   void builtItemsAreEnabledOthersStayDisabled() {
-    QVERIFY(window->menuAction("Rom.bin")->isEnabled());
-    QVERIFY(window->menuAction("Color")->isEnabled());
-    QVERIFY(window->menuAction("Fonts.bin")->isEnabled());
-    for (const char* item : {"Strings.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
+    for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Color"}) QVERIFY2(window->menuAction(item)->isEnabled(), item);
+    for (const char* item : {"Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
       QVERIFY2(window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
@@ -79,6 +79,22 @@ class EditorWindowsTest : public QObject {
     });
     window->menuAction("Fonts.bin")->trigger();
     QCOMPARE(status, QStringLiteral("2 dirs  4 pages"));
+    QVERIFY(window->isVisible());
+  }
+
+  void stringsItemNeedsStringsBinInTheRomFolder() {
+    window->menuAction("Strings.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"strings.bin\" is not found !"});
+    QVERIFY(!editors->stringsEditor().isVisible());
+
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("strings.bin"), kv::SampleStringsFile());
+    QString status;
+    QTimer::singleShot(0, &editors->stringsEditor(), [&] {
+      status = editors->stringsEditor().statusText();
+      editors->stringsEditor().close();
+    });
+    window->menuAction("Strings.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("5 languages  10 strings"));
     QVERIFY(window->isVisible());
   }
 

@@ -37,7 +37,7 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     int romEntries;
   };
   for (const Expected& e :
-       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 4}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 5}}) {
+       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 5}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 6}}) {
     SCOPED_TRACE(e.image);
     const std::string image = (dir / "sample" / e.image).string();
     const auto info = Run(e.image, {"info", image, "--json"});
@@ -80,7 +80,14 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     ASSERT_EQ(glyphs.status, 0) << glyphs.err;
     const auto fontsMod = Run(e.image, {"fonts", "compile"});
     ASSERT_EQ(fontsMod.status, 0) << fontsMod.err;
+
+    // The ROM's strings.bin goes through the workbook and back unchanged.
+    EXPECT_EQ(Run(e.image, {"strings", "show"}).lastLine(), "5 languages  10 strings");
+    EXPECT_EQ(Run(e.image, {"strings", "export"}).status, 0);
+    const auto imported = Run(e.image, {"strings", "import"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
     const auto rom = dir / ("work-" + e.image) / "Rom";
+    EXPECT_EQ(ReadFile(rom / "strings.mod"), ReadFile(rom / "strings.bin"));
     EXPECT_EQ(ReadFile(rom / "fonts.mod"), ReadFile(rom / "fonts.bin"));
   }
 
