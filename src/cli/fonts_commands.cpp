@@ -13,6 +13,7 @@
 #include "resources/fonts/font_compile.h"
 #include "resources/fonts/font_format.h"
 #include "resources/fonts/font_scan.h"
+#include "resources/fonts/font_settings.h"
 #include "resources/fonts/font_unpack.h"
 
 namespace kvcli {
@@ -177,11 +178,15 @@ void RunCompile(const Context& ctx, const FontsOptions& o) {
   const kv::LoadedFont font = kv::LoadFontFile(kv::PathFromUtf8(paths.rom));
   kv::GlyphScanResult scan = Scan(ctx, font.tables);
   if (!o.exclude.empty()) Exclude(scan.glyphs, o.exclude);
+  // Compile builds the file from the layout the settings record; with none
+  // recorded yet it records this file's, as opening the Fonts editor does.
+  kv::IniFile ini = ctx.ini();
+  if (!ini.hasSection(kv::fonts_ini::kSection)) kv::SaveFontIni(ini, font.tables);
   kv::FontCompileOptions options;
   options.checkDir = o.checkDir || paths.checkDir;
   auto progress = ctx.progress();
   const kv::FontCompileResult r =
-      kv::CompileFonts(font.tables, scan.glyphs, ctx.ini(), kv::PathFromUtf8(paths.rom), kv::PathFromUtf8(paths.fonts),
+      kv::CompileFonts(font.tables, scan.glyphs, ini, kv::PathFromUtf8(paths.rom), kv::PathFromUtf8(paths.fonts),
                        Colours(ctx), options, *progress);
   progress.reset();
   std::cout << kv::PathToUtf8(r.output) << "\n";

@@ -405,10 +405,14 @@ void FontsEditor::showPage(int page) {
 void FontsEditor::resetProgress() { ResetProgressBar(status_->progressBar()); }
 
 void FontsEditor::failCommand(const kv::Error& error, const QString& status) {
-  if (error.kind() != kv::ErrorKind::Cancelled && !status.isEmpty()) setStatus(status);
-  if (error.kind() == kv::ErrorKind::Cancelled) setStatus(QString::fromLatin1(kv::kCancelledText));
-  ShowError(this, error);
   resetProgress();
+  // A cancel was asked for: the status says so, no message box.
+  if (error.kind() == kv::ErrorKind::Cancelled) {
+    setStatus(QString::fromLatin1(kv::kCancelledText));
+    return;
+  }
+  if (!status.isEmpty()) setStatus(status);
+  ShowError(this, error);
 }
 
 void FontsEditor::unpack() {
@@ -478,6 +482,7 @@ void FontsEditor::compile() {
   options.checkDir = context_.paths().checkDir;
   QPointer<FontsEditor> self(this);
   options.status = [self](const std::string& text) {
+    if (!self) return;
     QMetaObject::invokeMethod(
         self, [self, text] {
           if (self) self->setStatus(Text(text));

@@ -70,6 +70,16 @@ TEST_F(FontsCliTest, UnpackScanCompileGiveTheFileBack) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.lastLine(), "Result \"OK\" !!!");
   EXPECT_EQ(kvtest::ReadFile(dir / "Rom" / "fonts.mod"), file);
+
+  // With no layout recorded (another settings file) compile records this
+  // file's; a layout of another file is refused.
+  const auto fresh = Run({"--ini", (dir / "other.ini").string(), "fonts", "compile"});
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_EQ(kv::IniFile(dir / "other.ini").read("FONTS", "CountFontPages", ""), "2");
+  kv::IniFile(dir / "other.ini").write("FONTS", "CountFontPages", "3");
+  const auto stale = Run({"--ini", (dir / "other.ini").string(), "fonts", "compile"});
+  EXPECT_EQ(stale.status, 1);
+  EXPECT_NE(stale.err.find("Font settings ERROR !"), std::string::npos) << stale.err;
 }
 
 TEST_F(FontsCliTest, ExcludeLeavesGlyphsOut) {
