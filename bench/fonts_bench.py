@@ -10,7 +10,7 @@ import shutil
 import struct
 import tempfile
 
-from bench_lib import CLI, best, report, require_cli
+from bench_lib import CLI, best, fresh, report, require_cli
 
 FONTS = 4
 GLYPHS = 2000
@@ -71,13 +71,6 @@ try:
         f.write(original)
     common = [CLI, "--ini", os.path.join(work, "kv.ini"), "--app-dir", work, "--rom", rom, "--fonts", fonts, "fonts"]
     copies = os.path.join(work, "copies")
-
-    def fresh(path):
-        if os.path.isdir(path):
-            shutil.rmtree(path)
-        elif os.path.exists(path):
-            os.remove(path)
-        os.sync()  # no round pays for the write-back of the one before
 
     def unpack():
         fresh(fonts)
