@@ -9,6 +9,8 @@ const std::vector<Registrar>& Registrars() {
       RegisterCrcCommand,
       RegisterRomCommands,
       RegisterColorCommands,
+      RegisterLightMeterCommands,
+      RegisterBitrateCommands,
   };
   return all;
 }

@@ -20,4 +20,6 @@ Error FileError(const std::string& what, const std::string& path, int errorNumbe
   return Error(kFileError, what + " \"" + path + "\": " + reason);
 }
 
+Error CancelledError() { return Error(kCancelledText); }
+
 }  // namespace kv

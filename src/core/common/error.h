@@ -24,6 +24,7 @@ class Error : public std::runtime_error {
 inline constexpr const char* kFirmwareError = "File firmware ERROR !";
 inline constexpr const char* kFormatNotSupported = "File format is not supported !";
 inline constexpr const char* kPathNotFound = "Specified path was not found !";
+inline constexpr const char* kCancelledText = "Operation cancelled !";
 
 // Text used when a file cannot be opened, read or written; the detail names
 // the file and carries the system's own reason.
@@ -31,5 +32,8 @@ inline constexpr const char* kFileError = "File access ERROR !";
 
 // Builds the error for a failed file operation from errno-style information.
 Error FileError(const std::string& what, const std::string& path, int errorNumber);
+
+// What a cancelled operation throws.
+Error CancelledError();
 
 }  // namespace kv

@@ -33,6 +33,18 @@ uint32_t HexCellToInt(std::string_view text) {
   return HexTextToInt(text.substr(2));
 }
 
+std::optional<uint64_t> ParseHexNumber(std::string_view text, uint64_t maximum) {
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : text) {
+    const int d = HexDigitValue(c);
+    if (d < 0 || uint64_t(d) > maximum || v > (maximum - uint64_t(d)) / 16) return std::nullopt;
+    v = v * 16 + uint64_t(d);
+  }
+  return v;
+}
+
 std::string Hex8(uint32_t v) { return fmt::format("0x{:08X}", v); }
 std::string Hex4(uint32_t v) { return fmt::format("0x{:04X}", v); }
 std::string Hex2(uint32_t v) { return fmt::format("0x{:02X}", v); }

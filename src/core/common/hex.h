@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ uint32_t HexTextToInt(std::string_view text);
 // Parses a grid cell such as "0x0000ABCD": skips the two-character prefix,
 // then parses at most 8 characters as HexTextToInt does.
 uint32_t HexCellToInt(std::string_view text);
+
+// Parses a hexadecimal number typed by a user: digits 0-9, A-F, a-f after an
+// optional "0x" or "0X" prefix, nothing else (no blanks, no sign). Returns
+// nothing for an empty text, any other character, or a value above `maximum`.
+std::optional<uint64_t> ParseHexNumber(std::string_view text, uint64_t maximum = UINT64_MAX);
 
 // "0x" followed by 8, 4 or 2 upper-case hex digits.
 std::string Hex8(uint32_t v);

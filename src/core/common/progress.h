@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/common/error.h"
+
 namespace kv {
 
 // Receives the progress of a long operation. The desktop application forwards
@@ -11,6 +13,13 @@ class Progress {
   virtual ~Progress() = default;
   virtual void setMaximum(int64_t maximum) = 0;
   virtual void setValue(int64_t value) = 0;
+  // Whether the user has asked the operation to stop; may be called from
+  // the operation's thread at any time.
+  virtual bool isCancelled() const { return false; }
+
+  void throwIfCancelled() const {
+    if (isCancelled()) throw CancelledError();
+  }
 };
 
 // Discards everything; for callers that show no progress.
