@@ -1,19 +1,26 @@
 #include "app/editor_windows.h"
 
 #include "app/main_window.h"
+#include "ui/bitrate_editor.h"
 #include "ui/color_window.h"
+#include "ui/light_meter_editor.h"
 #include "ui/rom_editor.h"
 
 namespace kvapp {
 
 EditorWindows::EditorWindows(MainWindow& window, kvui::AppContext& context)
     : rom_(std::make_unique<kvui::RomEditor>(context)),
-      color_(std::make_unique<kvui::ColorWindow>(context, colours_)) {
+      color_(std::make_unique<kvui::ColorWindow>(context, colours_)),
+      lightMeter_(std::make_unique<kvui::LightMeterEditor>(context)),
+      bitrate_(std::make_unique<kvui::BitrateEditor>(context)) {
   // The Rom editor opens only when the sections folder holds a ROM file; a
   // tray click leaves it alone. The Color window has nothing to lose on close.
   window.setEditorWindow(QStringLiteral("Rom.bin"), rom_.get(),
                          [&context] { return kvui::RomEditor::OpenRefusal(context); });
   window.setEditorWindow(QStringLiteral("Color"), color_.get(), {}, TrayClick::Close);
+  // The tuning editors hold unsaved edits of the file they loaded.
+  window.setEditorWindow(QStringLiteral("Light Meter"), lightMeter_.get());
+  window.setEditorWindow(QStringLiteral("Bitrate"), bitrate_.get());
 }
 
 EditorWindows::~EditorWindows() = default;

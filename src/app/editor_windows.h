@@ -6,7 +6,9 @@
 
 namespace kvui {
 class AppContext;
+class BitrateEditor;
 class ColorWindow;
+class LightMeterEditor;
 class RomEditor;
 }  // namespace kvui
 
@@ -27,11 +29,15 @@ class EditorWindows {
   kv::ColourTable& colours() { return colours_; }
   kvui::RomEditor& romEditor() { return *rom_; }
   kvui::ColorWindow& colorWindow() { return *color_; }
+  kvui::LightMeterEditor& lightMeterEditor() { return *lightMeter_; }
+  kvui::BitrateEditor& bitrateEditor() { return *bitrate_; }
 
  private:
   kv::ColourTable colours_;
   std::unique_ptr<kvui::RomEditor> rom_;
   std::unique_ptr<kvui::ColorWindow> color_;
+  std::unique_ptr<kvui::LightMeterEditor> lightMeter_;
+  std::unique_ptr<kvui::BitrateEditor> bitrate_;
 };
 
 }  // namespace kvapp

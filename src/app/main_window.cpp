@@ -48,7 +48,7 @@ constexpr int kClientHeight = 388;
 constexpr int kFadeStep = 15;  // of 255, every 50 ms
 
 const char* const kPluggableItems[] = {"Rom.bin",     "Strings.bin", "Fonts.bin", "Bitmaps.bin",
-                                       "Search Palettes", "Ligth Meter", "Bitrate",   "Color"};
+                                       "Search Palettes", "Light Meter", "Bitrate",   "Color"};
 
 }  // namespace
 
@@ -153,7 +153,7 @@ void MainWindow::buildMenus() {
   addItem(tools, QStringLiteral("Decompress"), &MainWindow::decompress);
   addItem(tools, QStringLiteral("Compress"), &MainWindow::compress);
   addItem(tools, QStringLiteral("Calc Crc32"), &MainWindow::openCalculator);
-  for (const char* item : {"Search Palettes", "Ligth Meter", "Bitrate"}) addItem(tools, QString::fromLatin1(item), nullptr);
+  for (const char* item : {"Search Palettes", "Light Meter", "Bitrate"}) addItem(tools, QString::fromLatin1(item), nullptr);
 
   QMenu* settings = addMenu(QStringLiteral(" Settings "));
   addItem(settings, QStringLiteral("Options"), &MainWindow::openOptions);

@@ -1,6 +1,7 @@
 // The shared window pieces: task runner, message sink, status bar.
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +101,52 @@ class CommonTest : public QObject {
     QCOMPARE(recorder.messages()[0].text, message);
     QCOMPARE(recorder.messages()[0].detail, detail);
     QVERIFY(menus.isEnabled());
+  }
+
+  // Cancel reaches the call through its Progress; a call that stops with an
+  // error then is neither a result nor a failure to report.
+  void runnerCancelStopsTheCallQuietly() {
+    QWidget window;
+    QProgressBar bar(&window);
+    TaskRunner runner(&bar);
+    QPushButton* cancel = runner.createCancelButton(&window);
+    window.show();
+    MessageRecorder recorder;
+    QVERIFY(!cancel->isVisible());
+    bool done = false, failed = false;
+    QVERIFY(runner.run(
+        [](kv::Progress& p) {
+          p.setMaximum(100);
+          p.setValue(40);
+          while (!p.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          p.throwIfCancelled();
+        },
+        [&] { done = true; }, [&](const kv::Error&) { failed = true; }));
+    QVERIFY(cancel->isVisible());
+    QTRY_COMPARE(bar.value(), 40);
+    cancel->click();
+    QVERIFY(runner.waitForIdle());
+    QVERIFY(!done && !failed);
+    QVERIFY(recorder.messages().isEmpty());
+    QCOMPARE(bar.value(), 0);
+    QVERIFY(!cancel->isVisible());
+
+    // The next call starts uncancelled; one that completes despite a cancel
+    // delivers its result.
+    std::atomic<bool> started{false}, release{false}, cancelledAtStart{true};
+    QVERIFY(runner.run(
+        [&](kv::Progress& p) {
+          cancelledAtStart = p.isCancelled();
+          started = true;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] { done = true; }));
+    QTRY_VERIFY(started);
+    runner.cancel();
+    release = true;
+    QVERIFY(runner.waitForIdle());
+    QVERIFY(!cancelledAtStart);
+    QVERIFY(done);
   }
 
   void recorderRestoresPreviousSink() {

@@ -6,7 +6,9 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "support/image_builder.h"
+#include "ui/bitrate_editor.h"
 #include "ui/color_window.h"
+#include "ui/light_meter_editor.h"
 #include "ui/rom_editor.h"
 
 using kvtestapp::AppFixture;
@@ -34,8 +36,8 @@ class EditorWindowsTest : public QObject {
 
   void builtItemsAreEnabledOthersStayDisabled() {
     QVERIFY(window->menuAction("Rom.bin")->isEnabled());
-    QVERIFY(window->menuAction("Color")->isEnabled());
-    for (const char* item : {"Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
+    for (const char* item : {"Color", "Light Meter", "Bitrate"}) QVERIFY2(window->menuAction(item)->isEnabled(), item);
+    for (const char* item : {"Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes"}) {
       QVERIFY2(window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
@@ -60,6 +62,23 @@ class EditorWindowsTest : public QObject {
     window->menuAction("Rom.bin")->trigger();
     QVERIFY(shown);
     QVERIFY(window->isVisible());
+  }
+
+  // The tuning editors open without a precondition, with the main window hidden.
+  void tuningItemsOpenTheirEditors() {
+    const std::pair<const char*, QDialog*> items[] = {{"Light Meter", &editors->lightMeterEditor()},
+                                                      {"Bitrate", &editors->bitrateEditor()}};
+    for (const auto& [item, dialog] : items) {
+      bool shown = false;
+      QTimer::singleShot(0, dialog, [&, dialog = dialog] {
+        shown = dialog->isVisible() && !window->isVisible();
+        dialog->close();
+      });
+      window->menuAction(item)->trigger();
+      QVERIFY2(shown, item);
+      QVERIFY(window->isVisible());
+    }
+    QVERIFY(app->messages.texts().isEmpty());
   }
 
   void colorItemOpensTheColorWindowOverTheProgramsTable() {

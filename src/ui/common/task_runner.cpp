@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -21,7 +22,10 @@ namespace {
 class BarProgress final : public kv::Progress {
  public:
   // Updates run on `context`'s thread; `context` outlives the worker.
-  BarProgress(QObject* context, QProgressBar* bar) : context_(context) { state_->bar = bar; }
+  BarProgress(QObject* context, QProgressBar* bar, std::shared_ptr<std::atomic<bool>> cancelled)
+      : context_(context), cancelled_(std::move(cancelled)) {
+    state_->bar = bar;
+  }
 
   void setMaximum(int64_t maximum) override {
     state_->maximum.store(maximum);
@@ -32,6 +36,7 @@ class BarProgress final : public kv::Progress {
     state_->value.store(value);
     post();
   }
+  bool isCancelled() const override { return cancelled_->load(); }
 
  private:
   struct State {
@@ -59,6 +64,7 @@ class BarProgress final : public kv::Progress {
   }
 
   QObject* context_;
+  std::shared_ptr<std::atomic<bool>> cancelled_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
@@ -69,6 +75,7 @@ struct TaskRunner::Job {
   std::function<void()> done;
   std::function<void(const kv::Error&)> failed;
   std::unique_ptr<BarProgress> progress;
+  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
   std::exception_ptr error;
 };
 
@@ -96,7 +103,8 @@ bool TaskRunner::run(std::function<void(kv::Progress&)> work, std::function<void
   job->work = std::move(work);
   job->done = std::move(done);
   job->failed = std::move(failed);
-  job->progress = std::make_unique<BarProgress>(this, progress_.data());
+  job->progress = std::make_unique<BarProgress>(this, progress_.data(), job->cancelled);
+  cancelled_ = job->cancelled;
 
   if (thread_) {
     thread_->wait();
@@ -119,10 +127,27 @@ bool TaskRunner::run(std::function<void(kv::Progress&)> work, std::function<void
   return true;
 }
 
+void TaskRunner::cancel() {
+  if (busy_ && cancelled_) cancelled_->store(true);
+}
+
+QPushButton* TaskRunner::createCancelButton(QWidget* parent) {
+  auto* button = new QPushButton(QStringLiteral("Cancel"), parent);
+  button->setAutoDefault(false);
+  button->setVisible(busy_);
+  connect(button, &QPushButton::clicked, this, &TaskRunner::cancel);
+  connect(this, &TaskRunner::started, button, &QWidget::show);
+  connect(this, &TaskRunner::finished, button, &QWidget::hide);
+  return button;
+}
+
 void TaskRunner::deliver(std::shared_ptr<Job> job) {
   setBlocked(false);
   busy_ = false;
-  if (!job->error) {
+  cancelled_.reset();
+  if (job->error && job->cancelled->load()) {
+    if (QProgressBar* bar = progress_.data()) bar->setValue(bar->minimum());
+  } else if (!job->error) {
     if (job->done) job->done();
   } else {
     kv::Error error("");

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "core/common/progress.h"
 
 class QProgressBar;
+class QPushButton;
 class QThread;
 
 namespace kvui {
@@ -34,6 +36,14 @@ class TaskRunner : public QObject {
 
   // True while a call runs or its result has not been delivered yet.
   bool isBusy() const { return busy_; }
+
+  // Asks the running call to stop: its Progress reports isCancelled() from
+  // now on. A call that then ends with an error was cancelled: neither
+  // `done` nor `failed` runs, the progress bar goes back to 0, and only
+  // finished() is emitted. Does nothing while no call runs.
+  void cancel();
+  // A "Cancel" button that is shown only while a call runs and cancels it.
+  QPushButton* createCancelButton(QWidget* parent);
 
   // Starts `work` on the worker thread with a Progress that feeds the
   // progress bar. When it returns, `done` runs on this object's thread; when
@@ -71,6 +81,7 @@ class TaskRunner : public QObject {
   QPointer<QProgressBar> progress_;
   QList<QPointer<QWidget>> blocked_;
   QThread* thread_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> cancelled_;  // of the running call
   bool busy_ = false;
 };
 
