@@ -11,6 +11,7 @@ const std::vector<Registrar>& Registrars() {
       RegisterColorCommands,
       RegisterLightMeterCommands,
       RegisterBitrateCommands,
+      RegisterPaletteCommands,
   };
   return all;
 }

@@ -1,0 +1,342 @@
+#include "resources/colour/palette_search.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+
+#include "core/common/error.h"
+#include "core/common/file_io.h"
+#include "core/common/hex.h"
+#include "resources/colour/palette_file.h"
+
+#if defined(__GLIBC__) || defined(__APPLE__) || defined(__FreeBSD__)
+#define KV_HAVE_MEMMEM 1
+#endif
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kLineDigits = 2 * kPaletteBytes;  // 1536
+constexpr uint64_t kSearchTail = 769;              // offsets searched lie below size - 769
+constexpr uint64_t kProgressStep = uint64_t(1) << 20;
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+// The first place of `needle` in [from, end) of `hay`, or end.
+const uint8_t* FindBytes(const uint8_t* from, const uint8_t* end, std::span<const uint8_t> needle) {
+  if (size_t(end - from) < needle.size()) return end;
+#ifdef KV_HAVE_MEMMEM
+  const void* hit = memmem(from, size_t(end - from), needle.data(), needle.size());
+  return hit ? static_cast<const uint8_t*>(hit) : end;
+#else
+  return std::search(from, end, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+#endif
+}
+
+// Whether a folder entry's name is that of a file the search writes there:
+// digits + ".pal" in _Pal, "_" + digits + ".bmp" in _Bmp. Returns n or 0.
+size_t NumberOf(const std::string& name, std::string_view prefix, std::string_view suffix) {
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return 0;
+  }
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (digits.size() > 9 || digits.front() == '0' ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  return size_t(std::stoul(digits));
+}
+
+// A working folder must be a real folder: one that is a link (or a file)
+// is neither written into nor emptied.
+void RefuseLinkedFolder(const fs::path& folder) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(folder, ec);
+  if (ec || st.type() == fs::file_type::not_found || st.type() == fs::file_type::directory) return;
+  throw Error(kWorkFolderError, "\"" + PathToUtf8(folder) + "\" is not a folder of its own (" +
+                                    (st.type() == fs::file_type::symlink ? "a link" : "a file") +
+                                    "); the palette search does not write into or empty it");
+}
+
+// The files of `folder` that the search wrote, with their numbers.
+std::vector<std::pair<size_t, fs::path>> OwnFiles(const fs::path& folder, std::string_view prefix,
+                                                  std::string_view suffix) {
+  RefuseLinkedFolder(folder);
+  std::vector<std::pair<size_t, fs::path>> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const size_t n = NumberOf(PathToUtf8(it->path().filename()), prefix, suffix);
+    std::error_code sec;
+    const auto type = it->symlink_status(sec).type();
+    if (n > 0 && (type == fs::file_type::regular || type == fs::file_type::symlink)) files.emplace_back(n, it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void RemoveOwnFiles(const fs::path& folder, std::string_view prefix, std::string_view suffix) {
+  for (const auto& [n, file] : OwnFiles(folder, prefix, suffix)) {
+    std::error_code ec;
+    fs::remove(file, ec);  // a link is removed itself, never what it points to
+    if (ec) throw FileError("Cannot delete", PathToUtf8(file), ec.value());
+  }
+  std::error_code ec;
+  if (FolderExists(folder) && fs::is_empty(folder, ec)) fs::remove(folder, ec);
+}
+
+void AppendHex(std::string& out, const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0xF];
+  }
+}
+
+void WriteText(const fs::path& file, std::string_view text) {
+  WriteFileAtomically(file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+// Lines of a text file, read in pieces; `line` runs for each (without its
+// CR LF or LF), with its number from 1.
+void ForEachLine(const fs::path& file, const std::function<void(std::string_view, size_t)>& line) {
+  InputFile in(file);
+  std::string pending;
+  size_t number = 0;
+  in.forEachChunk(0, in.size(), [&](std::span<const uint8_t> chunk) {
+    pending.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    size_t begin = 0;
+    for (size_t nl; (nl = pending.find('\n', begin)) != std::string::npos; begin = nl + 1) {
+      std::string_view text(pending.data() + begin, nl - begin);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      line(text, ++number);
+    }
+    pending.erase(0, begin);
+  });
+  if (!pending.empty()) {
+    std::string_view text(pending);
+    if (text.back() == '\r') text.remove_suffix(1);
+    line(text, ++number);
+  }
+}
+
+}  // namespace
+
+fs::path PaletteWorkFolder::palFile(size_t n) const { return palFolder() / (std::to_string(n) + ".pal"); }
+
+fs::path PaletteWorkFolder::render(size_t n) const { return bmpFolder() / ("_" + std::to_string(n) + ".bmp"); }
+
+std::vector<uint8_t> ParseColourPattern(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) >= 0; });
+  if (!hex || digits.size() < 6 || digits.size() > 12 || digits.size() % 2 != 0) {
+    throw Error(kColorsConstant, fmt::format("\"{}\": 6, 8, 10 or 12 hexadecimal digits, two per byte", text));
+  }
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    bytes.push_back(uint8_t(HexDigitValue(digits[i]) << 4 | HexDigitValue(digits[i + 1])));
+  }
+  return bytes;
+}
+
+uint64_t SearchPaletteAddresses(std::span<const uint8_t> pri, std::span<const uint8_t> pattern, uint64_t start,
+                                uint64_t step, const PaletteWorkFolder& work,
+                                const std::function<void(uint64_t)>& found, Progress& progress) {
+  if (step != 1 && step != 2) throw Error(kStepInvalid, fmt::format("Step {}: the step is 1 or 2", step));
+  if (pattern.empty()) throw Error(kColorsConstant, "An empty pattern");
+  CreateFolders(work.root);
+  OutputFile out(work.addressFile());
+  uint64_t count = 0;
+  const uint64_t limit = pri.size() > kSearchTail ? pri.size() - kSearchTail : 0;  // offsets below this
+  progress.setMaximum(int64_t(limit));
+  if (start < limit) {
+    const uint8_t* base = pri.data();
+    // A match may start below the limit and end after it: the search runs
+    // over the bytes a last start can still use.
+    const uint8_t* end = base + std::min<uint64_t>(pri.size(), limit - 1 + pattern.size());
+    uint64_t nextReport = start + kProgressStep;
+    std::string line;
+    for (const uint8_t* p = FindBytes(base + start, end, pattern); p != end; p = FindBytes(p + 1, end, pattern)) {
+      const uint64_t at = uint64_t(p - base);
+      if (at >= nextReport) {
+        progress.throwIfCancelled();
+        progress.setValue(int64_t(at));
+        nextReport = at + kProgressStep;
+      }
+      if ((at - start) % step != 0) continue;
+      line = HexDigits(at, 8) + "\r\n";
+      out.write(line.data(), line.size());
+      if (found) found(at);
+      ++count;
+    }
+  }
+  progress.throwIfCancelled();
+  out.commit();
+  progress.setValue(int64_t(limit));
+  return count;
+}
+
+std::vector<uint32_t> ReadAddressFile(const fs::path& file) {
+  std::vector<uint32_t> addresses;
+  size_t emptyLine = 0;
+  ForEachLine(file, [&](std::string_view line, size_t number) {
+    if (emptyLine) {
+      throw Error(kAddressFileError, fmt::format("address.txt line {} is empty", emptyLine));
+    }
+    if (line.empty()) {
+      emptyLine = number;
+      return;
+    }
+    uint32_t value = 0;
+    for (char c : line) {
+      const int d = HexDigitValue(c);
+      if (d < 0) {
+        throw Error(kAddressFileError, fmt::format("address.txt line {}: \"{}\" is not a hexadecimal address", number,
+                                                   line.substr(0, 24)));
+      }
+      value = value << 4 | uint32_t(d);
+    }
+    addresses.push_back(value);
+  });
+  return addresses;
+}
+
+size_t ReadPalettes(const fs::path& pri, const PaletteWorkFolder& work, Progress& progress) {
+  const std::vector<uint32_t> addresses = ReadAddressFile(work.addressFile());
+  InputFile in(pri);
+  OutputFile out(work.paletteFile());
+  progress.setMaximum(int64_t(addresses.size()));
+  // The bytes around an address: 765 before it, 768 from it.
+  std::array<uint8_t, kLastEntryOffset + kPaletteBytes> window{};
+  std::string lines;
+  lines.reserve(kColourCount * (kLineDigits + 2));
+  for (size_t a = 0; a < addresses.size(); ++a) {
+    progress.throwIfCancelled();
+    const uint64_t address = addresses[a];
+    window.fill(0);
+    // Below the file's start the window keeps zeros in front of the bytes
+    // that exist; past its end readAt stops short and zeros stay too.
+    const uint64_t before = std::min<uint64_t>(address, kLastEntryOffset);
+    in.readAt(address - before, std::span(window).subspan(size_t(kLastEntryOffset - before)));
+    lines.clear();
+    for (size_t i = 0; i < kColourCount; ++i) {
+      AppendHex(lines, window.data() + 3 * i, kPaletteBytes);
+      lines += "\r\n";
+    }
+    out.write(lines.data(), lines.size());
+    progress.setValue(int64_t(a + 1));
+  }
+  out.commit();
+  return addresses.size();
+}
+
+ColourEntries ParseCandidateLine(std::string_view line, size_t lineNumber) {
+  const auto refuse = [&](const std::string& why) {
+    return Error(kPaletteError, fmt::format("palette.plt line {}: {}", lineNumber, why));
+  };
+  if (line.size() != kLineDigits) throw refuse(fmt::format("{} characters, a palette line has {}", line.size(), kLineDigits));
+  ColourEntries entries{};
+  for (size_t k = 0; k < entries.size(); ++k) {
+    uint32_t v = 0;
+    for (size_t d = 0; d < 6; ++d) {
+      const int digit = HexDigitValue(line[6 * k + d]);
+      if (digit < 0) throw refuse(fmt::format("character {} is not a hexadecimal digit", 6 * k + d + 1));
+      v = v << 4 | uint32_t(digit);
+    }
+    entries[k] = v;
+  }
+  return entries;
+}
+
+RenderResult CreateBitmaps(const IndexedPixels& picture, uint32_t x, uint32_t y, const PaletteWorkFolder& work,
+                           Progress& progress) {
+  if (x >= picture.width || y >= picture.height) {
+    throw Error(kPixelOutside, fmt::format("Pixel {},{} lies outside the {} x {} picture", x, y, picture.width,
+                                           picture.height));
+  }
+  RenderResult result;
+  result.pixelIndex = picture.at(x, y);
+  std::error_code ec;
+  const uint64_t size = fs::exists(work.paletteFile(), ec) ? FileSize64(work.paletteFile()) : 0;
+  if (size == 0) return result;
+
+  RefuseLinkedFolder(work.palFolder());
+  RefuseLinkedFolder(work.bmpFolder());
+  RemoveOwnFiles(work.palFolder(), "", ".pal");
+  RemoveOwnFiles(work.bmpFolder(), "_", ".bmp");
+  CreateFolders(work.palFolder());
+  CreateFolders(work.bmpFolder());
+  WriteText(work.pixelFile(), std::to_string(result.pixelIndex) + "\r\n");
+
+  progress.setMaximum(int64_t(size / (kLineDigits + 2)));
+  // The rows of every render are the same: only the palette changes.
+  std::vector<uint8_t> bmp = EncodeIndexedBmp(picture, DefaultColours());
+  ForEachLine(work.paletteFile(), [&](std::string_view line, size_t n) {
+    progress.throwIfCancelled();
+    const ColourEntries palette = ParseCandidateLine(line, n);
+    WriteText(work.palFile(n), PaletteText(palette));
+    const auto entries = BmpPaletteBytes(palette);
+    std::copy(entries.begin(), entries.end(), bmp.begin() + kBmpPaletteOffset);
+    WriteFileAtomically(work.render(n), bmp);
+    result.count = n;
+    progress.setValue(int64_t(n));
+  });
+  return result;
+}
+
+uint8_t ReadRememberedPixel(const PaletteWorkFolder& work) {
+  std::error_code ec;
+  if (!fs::exists(work.pixelFile(), ec)) return 0;
+  const std::vector<uint8_t> text = ReadWholeFile(work.pixelFile(), 64);
+  unsigned value = 0;
+  size_t digits = 0;
+  for (uint8_t c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + unsigned(c - '0');
+    if (++digits > 3) break;
+  }
+  if (digits == 0 || digits > 3 || value > 255) {
+    throw Error(kWorkFolderError, "\"pixel.txt\" does not hold a pixel index 0 to 255");
+  }
+  return uint8_t(value);
+}
+
+std::vector<size_t> ListRenders(const PaletteWorkFolder& work) {
+  std::vector<size_t> numbers;
+  for (const auto& [n, file] : OwnFiles(work.bmpFolder(), "_", ".bmp")) numbers.push_back(n);
+  return numbers;
+}
+
+std::vector<size_t> FilterRenders(const PaletteWorkFolder& work, uint8_t pixelIndex, uint32_t colour,
+                                  Progress& progress) {
+  const auto renders = OwnFiles(work.bmpFolder(), "_", ".bmp");
+  progress.setMaximum(int64_t(renders.size()));
+  std::vector<size_t> kept;
+  int64_t done = 0;
+  for (const auto& [n, file] : renders) {
+    progress.throwIfCancelled();
+    if (ReadBmpPalette(file)[pixelIndex] == colour) {
+      kept.push_back(n);
+    } else {
+      std::error_code ec;
+      fs::remove(file, ec);
+      if (ec) throw FileError("Cannot delete", PathToUtf8(file), ec.value());
+    }
+    progress.setValue(++done);
+  }
+  return kept;
+}
+
+void DeleteRenderFolders(const PaletteWorkFolder& work) {
+  RefuseLinkedFolder(work.palFolder());
+  RefuseLinkedFolder(work.bmpFolder());
+  RemoveOwnFiles(work.palFolder(), "", ".pal");
+  RemoveOwnFiles(work.bmpFolder(), "_", ".bmp");
+}
+
+}  // namespace kv
