@@ -4,6 +4,7 @@
 #include "ui/bitrate_editor.h"
 #include "ui/color_window.h"
 #include "ui/light_meter_editor.h"
+#include "ui/palette_search_window.h"
 #include "ui/rom_editor.h"
 
 namespace kvapp {
@@ -12,7 +13,8 @@ EditorWindows::EditorWindows(MainWindow& window, kvui::AppContext& context)
     : rom_(std::make_unique<kvui::RomEditor>(context)),
       color_(std::make_unique<kvui::ColorWindow>(context, colours_)),
       lightMeter_(std::make_unique<kvui::LightMeterEditor>(context)),
-      bitrate_(std::make_unique<kvui::BitrateEditor>(context)) {
+      bitrate_(std::make_unique<kvui::BitrateEditor>(context)),
+      palette_(std::make_unique<kvui::PaletteSearchWindow>(context, colours_)) {
   // The Rom editor opens only when the sections folder holds a ROM file; a
   // tray click leaves it alone. The Color window has nothing to lose on close.
   window.setEditorWindow(QStringLiteral("Rom.bin"), rom_.get(),
@@ -21,6 +23,8 @@ EditorWindows::EditorWindows(MainWindow& window, kvui::AppContext& context)
   // The tuning editors hold unsaved edits of the file they loaded.
   window.setEditorWindow(QStringLiteral("Light Meter"), lightMeter_.get());
   window.setEditorWindow(QStringLiteral("Bitrate"), bitrate_.get());
+  window.setEditorWindow(QStringLiteral("Search Palettes"), palette_.get(),
+                         [&context] { return kvui::PaletteSearchWindow::OpenRefusal(context); });
 }
 
 EditorWindows::~EditorWindows() = default;

@@ -9,6 +9,7 @@ class AppContext;
 class BitrateEditor;
 class ColorWindow;
 class LightMeterEditor;
+class PaletteSearchWindow;
 class RomEditor;
 }  // namespace kvui
 
@@ -31,6 +32,7 @@ class EditorWindows {
   kvui::ColorWindow& colorWindow() { return *color_; }
   kvui::LightMeterEditor& lightMeterEditor() { return *lightMeter_; }
   kvui::BitrateEditor& bitrateEditor() { return *bitrate_; }
+  kvui::PaletteSearchWindow& paletteSearch() { return *palette_; }
 
  private:
   kv::ColourTable colours_;
@@ -38,6 +40,7 @@ class EditorWindows {
   std::unique_ptr<kvui::ColorWindow> color_;
   std::unique_ptr<kvui::LightMeterEditor> lightMeter_;
   std::unique_ptr<kvui::BitrateEditor> bitrate_;
+  std::unique_ptr<kvui::PaletteSearchWindow> palette_;
 };
 
 }  // namespace kvapp

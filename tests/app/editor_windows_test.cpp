@@ -1,4 +1,5 @@
 // The editor windows as the program plugs them into the main window's menus.
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -9,6 +10,7 @@
 #include "ui/bitrate_editor.h"
 #include "ui/color_window.h"
 #include "ui/light_meter_editor.h"
+#include "ui/palette_search_window.h"
 #include "ui/rom_editor.h"
 
 using kvtestapp::AppFixture;
@@ -36,8 +38,9 @@ class EditorWindowsTest : public QObject {
 
   void builtItemsAreEnabledOthersStayDisabled() {
     QVERIFY(window->menuAction("Rom.bin")->isEnabled());
-    for (const char* item : {"Color", "Light Meter", "Bitrate"}) QVERIFY2(window->menuAction(item)->isEnabled(), item);
-    for (const char* item : {"Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes"}) {
+    for (const char* item : {"Color", "Light Meter", "Bitrate", "Search Palettes"})
+      QVERIFY2(window->menuAction(item)->isEnabled(), item);
+    for (const char* item : {"Strings.bin", "Fonts.bin", "Bitmaps.bin"}) {
       QVERIFY2(window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
@@ -79,6 +82,34 @@ class EditorWindowsTest : public QObject {
       QVERIFY(window->isVisible());
     }
     QVERIFY(app->messages.texts().isEmpty());
+  }
+
+  // Search Palettes needs Pri.bin; a palette it loads into the colour table
+  // is what the Color window shows next.
+  void searchPalettesNeedsPriAndSharesTheColourTable() {
+    window->menuAction("Search Palettes")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"Pri.bin\" is not found !"});
+    QVERIFY(!editors->paletteSearch().isVisible());
+
+    kvtestapp::WriteBytes(QDir(app->context->sectionsFolder()).filePath("Pri.bin"), kvtest::Bytes(3000, 0));
+    bool shown = false;
+    QTimer::singleShot(0, &editors->paletteSearch(), [&] {
+      shown = editors->paletteSearch().isVisible() && !window->isVisible();
+      editors->paletteSearch().close();
+    });
+    window->menuAction("Search Palettes")->trigger();
+    QVERIFY(shown);
+
+    kv::ColourEntries loaded = kv::DefaultColours();
+    loaded[7] = 0x123456;
+    editors->colours().setAll(loaded);
+    QString shownText;
+    QTimer::singleShot(0, &editors->colorWindow(), [&] {
+      shownText = editors->colorWindow().grid()->item(7, kvui::ColorWindow::kRgb)->text();
+      editors->colorWindow().close();
+    });
+    window->menuAction("Color")->trigger();
+    QCOMPARE(shownText, QStringLiteral("#123456"));
   }
 
   void colorItemOpensTheColorWindowOverTheProgramsTable() {
