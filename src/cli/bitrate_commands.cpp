@@ -7,6 +7,7 @@
 #include "context.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/mapped_file.h"
 #include "tuning/bitrate.h"
 #include "tuning/mod_copy.h"
 
@@ -27,30 +28,25 @@ struct RowChange {
   std::optional<double> mbps;
 };
 
-struct LoadedTable {
-  std::vector<uint8_t> bytes;
-  kv::BitrateTable table;
-};
-
-LoadedTable LoadTable(const Context& ctx, const std::string& file) {
-  LoadedTable t;
-  t.bytes = kv::LoadBitrateFile(kv::PathFromUtf8(file));
+kv::BitrateTable FindTable(const Context& ctx, std::span<const uint8_t> bytes, const std::string& file) {
   auto progress = ctx.progress();
-  auto found = kv::FindBitrateTable(t.bytes, *progress);
+  auto found = kv::FindBitrateTable(bytes, *progress);
   if (!found) throw kv::Error(kv::kBitrateNotFound, "No bitrate table in " + file);
-  t.table = std::move(*found);
-  return t;
+  return std::move(*found);
 }
 
 // The number whose shortest text reads back as the same single (20.0, 28.123).
 double Number(float value) { return kv::ParseNumber(kv::ShortestText(value)).value_or(double(value)); }
 
 void RunShow(const Context& ctx, const BitrateOptions& o) {
-  const LoadedTable t = LoadTable(ctx, o.file);
-  const auto& rows = t.table.rows;
+  const auto path = kv::PathFromUtf8(o.file);
+  kv::CheckBitrateFileName(path);
+  const kv::ReadOnlyFile file(path);
+  const kv::BitrateTable table = FindTable(ctx, file.bytes(), o.file);
+  const auto& rows = table.rows;
   if (o.json) {
     nlohmann::ordered_json doc;
-    doc["start"] = kv::HexDigits(t.table.startOffset(), 8);
+    doc["start"] = kv::HexDigits(table.startOffset(), 8);
     doc["rows"] = nlohmann::ordered_json::array();
     for (size_t i = 0; i < rows.size(); ++i) {
       doc["rows"].push_back({{"quality", kv::kBitrateQualities[i % kv::kBitrateGroupRows]},
@@ -62,7 +58,7 @@ void RunShow(const Context& ctx, const BitrateOptions& o) {
     std::cout << doc.dump(2) << std::endl;
     return;
   }
-  std::cout << "Start Address  " << kv::HexDigits(t.table.startOffset(), 8) << "\n";
+  std::cout << "Start Address  " << kv::HexDigits(table.startOffset(), 8) << "\n";
   std::cout << fmt::format("{:>4}  {:<8}{:>12}{:>10}{:>14}{:>14}\n", "Row", "Quality", "Type", "Mbps", "Low Range",
                            "High Range");
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -98,10 +94,11 @@ std::vector<RowChange> Changes(const CLI::App& cmd, const BitrateOptions& o) {
 }
 
 void RunSet(const Context& ctx, const BitrateOptions& o, const std::vector<RowChange>& changes) {
-  LoadedTable t = LoadTable(ctx, o.file);
+  std::vector<uint8_t> bytes = kv::LoadBitrateFile(kv::PathFromUtf8(o.file));
+  const kv::BitrateTable table = FindTable(ctx, bytes, o.file);
   // Every row is written back as the grid shows it; the changes on top.
   std::vector<kv::BitrateRow> rows;
-  for (const kv::BitrateRow& r : t.table.rows) rows.push_back(kv::ShownRow(r));
+  for (const kv::BitrateRow& r : table.rows) rows.push_back(kv::ShownRow(r));
   for (const RowChange& c : changes) {
     if (c.row < 1 || c.row > rows.size()) {
       throw kv::Error(kv::kInvalidNumber, fmt::format("Row {}: the table has rows 1 to {}", c.row, rows.size()));
@@ -109,9 +106,9 @@ void RunSet(const Context& ctx, const BitrateOptions& o, const std::vector<RowCh
     if (c.type) rows[c.row - 1].type = *c.type;
     if (c.mbps) rows[c.row - 1].mbps = float(*c.mbps);
   }
-  kv::WriteBitrateRows(t.bytes, t.table.startWord, rows);
+  kv::WriteBitrateRows(bytes, table.startWord, rows);
   const auto target = kv::ModPathFor(kv::PathFromUtf8(o.file));
-  kv::WriteModCopy(target, t.bytes, true);
+  kv::WriteModCopy(target, bytes, true);
   std::cout << kv::PathToUtf8(target) << "\n";
   ctx.status(kv::BitrateSavedText(kv::PathToUtf8(target.filename())));
 }

@@ -8,6 +8,7 @@
 #include "context.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/mapped_file.h"
 #include "hex_option.h"
 #include "tuning/light_meter.h"
 #include "tuning/mod_copy.h"
@@ -36,7 +37,8 @@ nlohmann::ordered_json TableJson(const kv::LightMeterTable& t) {
 }
 
 void RunFind(const Context& ctx, const LightMeterOptions& o) {
-  const std::vector<uint8_t> bytes = kv::ReadWholeFile(kv::PathFromUtf8(o.file));
+  const kv::ReadOnlyFile file(kv::PathFromUtf8(o.file));
+  const std::span<const uint8_t> bytes = file.bytes();
   auto progress = ctx.progress();
   const std::vector<uint64_t> found = kv::FindLightMeterBlocks(bytes, o.start.value_or(0), *progress);
   progress.reset();

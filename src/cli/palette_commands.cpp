@@ -8,6 +8,7 @@
 #include "context.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/mapped_file.h"
 #include "hex_option.h"
 #include "resources/colour/indexed_bitmap.h"
 #include "resources/colour/palette_search.h"
@@ -44,11 +45,11 @@ kv::PaletteWorkFolder Work(const Context& ctx) { return kv::PaletteWorkFolder(ct
 
 void RunSearch(const Context& ctx, const PaletteOptions& o) {
   const std::vector<uint8_t> pattern = kv::ParseColourPattern(o.colour);
-  const std::vector<uint8_t> pri = kv::ReadWholeFile(kv::PathFromUtf8(o.pri));
+  const kv::ReadOnlyFile pri(kv::PathFromUtf8(o.pri));
   auto progress = ctx.progress();
   std::string lines;
   const uint64_t count = kv::SearchPaletteAddresses(
-      pri, pattern, o.start.value_or(0), uint64_t(o.step), Work(ctx),
+      pri.bytes(), pattern, o.start.value_or(0), uint64_t(o.step), Work(ctx),
       [&lines](uint64_t at) {
         lines += kv::HexDigits(at, 8) + "\n";
         if (lines.size() >= 4096) {

@@ -40,11 +40,15 @@ std::string BitrateFoundText(size_t rows) { return fmt::format("Found {} values.
 
 std::string BitrateSavedText(const std::string& fileName) { return fileName + " file created !"; }
 
-std::vector<uint8_t> LoadBitrateFile(const std::filesystem::path& path) {
+void CheckBitrateFileName(const std::filesystem::path& path) {
   const std::string name = PathToUtf8(path.filename());
   if (!IsMainCodeSectionName(name)) {
     throw Error(kBitrateNotFound, "\"" + name + "\" is not searched: only Pri.bin and Sec1.bin hold the bitrate table");
   }
+}
+
+std::vector<uint8_t> LoadBitrateFile(const std::filesystem::path& path) {
+  CheckBitrateFileName(path);
   return ReadWholeFile(path);
 }
 

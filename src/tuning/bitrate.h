@@ -56,9 +56,10 @@ struct BitrateTable {
   uint64_t startOffset() const { return startWord * 4; }
 };
 
-// Reads a main code section whole for the bitrate editor. Only a file named
-// exactly "Pri.bin" or "Sec1.bin" holds the table; any other is refused
-// with kBitrateNotFound and not read.
+// Only a file named exactly "Pri.bin" or "Sec1.bin" holds the table: any
+// other is refused with kBitrateNotFound.
+void CheckBitrateFileName(const std::filesystem::path& path);
+// Reads a main code section whole for editing, after CheckBitrateFileName.
 std::vector<uint8_t> LoadBitrateFile(const std::filesystem::path& path);
 
 // Finds the table among the file's words (its size divided by 4; trailing

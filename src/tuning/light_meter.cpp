@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/common/error.h"
 
@@ -13,6 +14,31 @@ namespace {
 constexpr size_t kZeroBytes = kLightMeterBlockSize - kLightMeterWeightBytes;  // 672
 // Progress is reported, and cancelling looked at, once per this many bytes.
 constexpr uint64_t kProgressStep = uint64_t(1) << 20;
+
+// The end of the run of zero bytes that starts at `from` (at most `size`),
+// eight bytes at a time.
+uint64_t ZeroRunEnd(const uint8_t* b, uint64_t from, uint64_t size) {
+  while (from + 8 <= size) {
+    uint64_t word;
+    std::memcpy(&word, b + from, 8);
+    if (word != 0) break;
+    from += 8;
+  }
+  while (from < size && b[from] == 0) ++from;
+  return from;
+}
+
+// The start of the run of zero bytes that ends just before `to`.
+uint64_t ZeroRunStart(const uint8_t* b, uint64_t to) {
+  while (to >= 8) {
+    uint64_t word;
+    std::memcpy(&word, b + to - 8, 8);
+    if (word != 0) break;
+    to -= 8;
+  }
+  while (to > 0 && b[to - 1] == 0) --to;
+  return to;
+}
 
 bool RowsReadBackwards(const uint8_t* weights) {
   for (size_t row = 0; row < kLightMeterWeightBytes; row += kLightMeterColumns) {
@@ -81,10 +107,8 @@ std::vector<uint64_t> FindLightMeterBlocks(std::span<const uint8_t> file, uint64
       probe += kZeroBytes;
       continue;
     }
-    uint64_t zs = probe;
-    while (zs > 0 && b[zs - 1] == 0) --zs;
-    uint64_t ze = probe + 1;
-    while (ze < size && b[ze] == 0) ++ze;
+    const uint64_t zs = ZeroRunStart(b, probe);
+    const uint64_t ze = ZeroRunEnd(b, probe + 1, size);
     if (ze - zs >= kZeroBytes && zs > 0 && ze >= kLightMeterBlockSize) {
       // Starts p with [p + 288, p + 960) inside the run and p < zs.
       uint64_t lo = std::max(start, zs > kLightMeterWeightBytes ? zs - kLightMeterWeightBytes : 0);

@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cerrno>
+#include <fstream>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "resources/colour/palette_file.h"
 
-#if defined(__GLIBC__) || defined(__APPLE__) || defined(__FreeBSD__)
-#define KV_HAVE_MEMMEM 1
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 namespace kv {
@@ -27,15 +31,37 @@ constexpr uint64_t kSearchTail = 769;              // offsets searched lie below
 constexpr uint64_t kProgressStep = uint64_t(1) << 20;
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-// The first place of `needle` in [from, end) of `hay`, or end.
-const uint8_t* FindBytes(const uint8_t* from, const uint8_t* end, std::span<const uint8_t> needle) {
-  if (size_t(end - from) < needle.size()) return end;
-#ifdef KV_HAVE_MEMMEM
-  const void* hit = memmem(from, size_t(end - from), needle.data(), needle.size());
-  return hit ? static_cast<const uint8_t*>(hit) : end;
-#else
-  return std::search(from, end, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+// Calls found(s) for every start s in [from, to) at which `needle` stands
+// in `data`. Where SSE2 is there, two bytes of the needle that differ (where
+// it has such) are compared 16 starts at a time, so that runs of one byte
+// value are passed over quickly; only starts that show both are compared
+// whole. Elsewhere every start is compared.
+template <typename Found>
+void ForEachPlace(std::span<const uint8_t> data, size_t from, size_t to, std::span<const uint8_t> needle, Found&& found) {
+  const size_t n = needle.size();
+  if (data.size() < n) return;
+  to = std::min(to, data.size() - n + 1);
+  const uint8_t* d = data.data();
+  const auto check = [&](size_t s) {
+    if (std::memcmp(d + s, needle.data(), n) == 0) found(s);
+  };
+  size_t s = from;
+#ifdef __SSE2__
+  size_t other = n > 1 ? 1 : 0;
+  while (other + 1 < n && needle[other] == needle[0]) ++other;
+  const __m128i first = _mm_set1_epi8(char(needle[0]));
+  const __m128i second = _mm_set1_epi8(char(needle[other]));
+  for (; s + 16 <= to; s += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + s + other));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    while (mask != 0) {
+      check(s + size_t(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+  }
 #endif
+  for (; s < to; ++s) check(s);
 }
 
 // Whether a folder entry's name is that of a file the search writes there:
@@ -89,6 +115,55 @@ void RemoveOwnFiles(const fs::path& folder, std::string_view prefix, std::string
   std::error_code ec;
   if (FolderExists(folder) && fs::is_empty(folder, ec)) fs::remove(folder, ec);
 }
+
+// Writes the files of one working folder. When the folder is not there,
+// they go into a new temporary folder beside it that takes the folder's
+// name once every file is written (dropped unfinished, it is removed), so
+// the folder appears complete or not at all. When the folder is there (it
+// holds files of its own), each file goes through a temporary file and a
+// rename.
+class FolderWriter {
+ public:
+  explicit FolderWriter(fs::path target) : target_(std::move(target)) {
+    RefuseLinkedFolder(target_);
+    if (FolderExists(target_)) return;
+    std::mt19937_64 rng{std::random_device{}()};
+    for (int attempt = 0; attempt < 16 && temp_.empty(); ++attempt) {
+      fs::path candidate = target_;
+      candidate += ".tmp-" + std::to_string(rng() % 1000000000u);
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) temp_ = candidate;
+      else if (ec) throw FileError("Cannot create the folder", PathToUtf8(candidate), ec.value());
+    }
+    if (temp_.empty()) throw FileError("Cannot create a folder beside", PathToUtf8(target_), EEXIST);
+  }
+  ~FolderWriter() {
+    std::error_code ec;
+    if (!temp_.empty()) fs::remove_all(temp_, ec);
+  }
+  FolderWriter(const FolderWriter&) = delete;
+  FolderWriter& operator=(const FolderWriter&) = delete;
+
+  void write(const std::string& name, std::span<const uint8_t> bytes) {
+    if (temp_.empty()) return WriteFileAtomically(target_ / name, bytes);
+    std::ofstream f(temp_ / name, std::ios::binary | std::ios::trunc);
+    if (!f) throw FileError("Cannot create", PathToUtf8(target_ / name), errno);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    f.close();
+    if (!f) throw FileError("Cannot write", PathToUtf8(target_ / name), errno);
+  }
+  void commit() {
+    if (temp_.empty()) return;
+    std::error_code ec;
+    fs::rename(temp_, target_, ec);
+    if (ec) throw FileError("Cannot create the folder", PathToUtf8(target_), ec.value());
+    temp_.clear();
+  }
+
+ private:
+  fs::path target_;
+  fs::path temp_;
+};
 
 void AppendHex(std::string& out, const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -154,26 +229,20 @@ uint64_t SearchPaletteAddresses(std::span<const uint8_t> pri, std::span<const ui
   uint64_t count = 0;
   const uint64_t limit = pri.size() > kSearchTail ? pri.size() - kSearchTail : 0;  // offsets below this
   progress.setMaximum(int64_t(limit));
-  if (start < limit) {
-    const uint8_t* base = pri.data();
-    // A match may start below the limit and end after it: the search runs
-    // over the bytes a last start can still use.
-    const uint8_t* end = base + std::min<uint64_t>(pri.size(), limit - 1 + pattern.size());
-    uint64_t nextReport = start + kProgressStep;
-    std::string line;
-    for (const uint8_t* p = FindBytes(base + start, end, pattern); p != end; p = FindBytes(p + 1, end, pattern)) {
-      const uint64_t at = uint64_t(p - base);
-      if (at >= nextReport) {
-        progress.throwIfCancelled();
-        progress.setValue(int64_t(at));
-        nextReport = at + kProgressStep;
-      }
-      if ((at - start) % step != 0) continue;
-      line = HexDigits(at, 8) + "\r\n";
-      out.write(line.data(), line.size());
+  std::string lines;
+  for (uint64_t from = start; from < limit; from += kProgressStep) {
+    progress.throwIfCancelled();
+    progress.setValue(int64_t(from));
+    const uint64_t to = std::min(limit, from + kProgressStep);
+    ForEachPlace(pri, size_t(from), size_t(to), pattern, [&](size_t at) {
+      if ((at - start) % step != 0) return;
+      lines += HexDigits(at, 8);
+      lines += "\r\n";
       if (found) found(at);
       ++count;
-    }
+    });
+    out.write(lines.data(), lines.size());
+    lines.clear();
   }
   progress.throwIfCancelled();
   out.commit();
@@ -269,23 +338,29 @@ RenderResult CreateBitmaps(const IndexedPixels& picture, uint32_t x, uint32_t y,
   RefuseLinkedFolder(work.bmpFolder());
   RemoveOwnFiles(work.palFolder(), "", ".pal");
   RemoveOwnFiles(work.bmpFolder(), "_", ".bmp");
-  CreateFolders(work.palFolder());
-  CreateFolders(work.bmpFolder());
+  FolderWriter pals(work.palFolder());
+  FolderWriter renders(work.bmpFolder());
   WriteText(work.pixelFile(), std::to_string(result.pixelIndex) + "\r\n");
 
   progress.setMaximum(int64_t(size / (kLineDigits + 2)));
   // The rows of every render are the same: only the palette changes.
   std::vector<uint8_t> bmp = EncodeIndexedBmp(picture, DefaultColours());
+  std::string pal;
   ForEachLine(work.paletteFile(), [&](std::string_view line, size_t n) {
     progress.throwIfCancelled();
     const ColourEntries palette = ParseCandidateLine(line, n);
-    WriteText(work.palFile(n), PaletteText(palette));
+    // The palette file holds the line's six digits per entry as they stand.
+    pal.clear();
+    for (size_t k = 0; k < kColourCount; ++k) pal.append(line.substr(6 * k, 6)).append("\r\n");
+    pals.write(std::to_string(n) + ".pal", std::span(reinterpret_cast<const uint8_t*>(pal.data()), pal.size()));
     const auto entries = BmpPaletteBytes(palette);
     std::copy(entries.begin(), entries.end(), bmp.begin() + kBmpPaletteOffset);
-    WriteFileAtomically(work.render(n), bmp);
+    renders.write("_" + std::to_string(n) + ".bmp", bmp);
     result.count = n;
     progress.setValue(int64_t(n));
   });
+  pals.commit();
+  renders.commit();
   return result;
 }
 

@@ -210,6 +210,26 @@ TEST_F(RenderTest, NoPaletteLinesRenderNothing) {
   EXPECT_THROW(kv::CreateBitmaps(Picture(), 0, 0, work, progress), kv::Error);
 }
 
+// The folders appear complete or not at all; one that holds other files
+// keeps them and gets each render through a temporary file.
+TEST_F(RenderTest, FoldersAppearWhole) {
+  PutPlt();
+  std::string plt = ReadText(work.paletteFile());
+  kvtest::WriteFile(work.paletteFile(), plt + "XYZ\r\n");
+  EXPECT_THROW(kv::CreateBitmaps(Picture(), 0, 0, work, progress), kv::Error);
+  EXPECT_FALSE(kvtest::fs::exists(work.palFolder()));
+  EXPECT_FALSE(kvtest::fs::exists(work.bmpFolder()));
+  for (const auto& e : kvtest::fs::directory_iterator(work.root))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+
+  kvtest::WriteFile(work.paletteFile(), plt);
+  kvtest::WriteFile(work.bmpFolder() / "mine.txt", std::string("keep"));
+  EXPECT_EQ(kv::CreateBitmaps(Picture(), 0, 0, work, progress).count, 2u);
+  EXPECT_EQ(kv::ListRenders(work), (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(ReadText(work.bmpFolder() / "mine.txt"), "keep");
+  EXPECT_EQ(std::distance(kvtest::fs::directory_iterator(work.bmpFolder()), {}), 3);
+}
+
 TEST(IndexedBitmap, ReadsWhatCommonProgramsWriteAndRefusesTheRest) {
   const kv::IndexedPixels p{3, 2, {5, 1, 2, 3, 4, 5}};
   const Bytes bmp = kv::EncodeIndexedBmp(p, kv::DefaultColours());
