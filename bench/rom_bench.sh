@@ -101,12 +101,26 @@ try:
     with open(os.path.join(sections, "Rom.mod"), "rb") as f:
         assert f.read() == rom, "Rom.mod differs from Rom.bin after unpack and generate"
 
+    # Three ROM files of a thousand entries that all carry one name: every
+    # entry after the first is marked apart from all the others.
+    crafted = os.path.join(work, "Crafted")
+    os.makedirs(crafted)
+    same = [("res/same.bin", b"x")] * ENTRIES
+    for name in ("Rom.bin", "Rom1.bin", "Rom2.bin"):
+        with open(os.path.join(crafted, name), "wb") as f:
+            f.write(rom_image(same))
+    list_time, _ = best(lambda: [[CLI, "--ini", os.path.join(work, "kv.ini"), "--sections", crafted, "rom", "list"]],
+                        ROUNDS)
+    cat_time, _ = best(lambda: [["cat", *(os.path.join(crafted, n) for n in ("Rom.bin", "Rom1.bin", "Rom2.bin"))]],
+                       ROUNDS)
+
     print(f"ROM {len(rom) / 2**20:.1f} MiB in {ENTRIES} entries; peak memory of kestrova-cli "
           f"{max(unpack_rss, generate_rss) / 1024:.1f} MiB; Rom.mod equals Rom.bin")
     report("rom unpack vs cp -r of the same files", unpack_time, cp_files_time, 2.0)
     report("rom generate (new Rom.mod) vs cp -r of the same files", generate_time, cp_files_time, 2.0)
     report("rom generate (replacing Rom.mod) vs cp -r of the same files", replace_time, cp_files_time, 2.0)
     report("rom generate (new Rom.mod) vs cp of the ROM's bytes (one file)", generate_time, cp_rom_time, 2.0)
+    report("rom list of 3 x 1000 entries of one name vs cat of the files", list_time, cat_time, 20.0)
 finally:
     shutil.rmtree(work, ignore_errors=True)
 PY

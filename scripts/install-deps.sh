@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   xvfb xauth gzip time python3
   x11-utils imagemagick
+  dpkg-dev file
 )
 
 missing=()

@@ -1,6 +1,11 @@
 #include "app/calculator_window.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QRegularExpressionValidator>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,12 +13,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "core/common/crc_range.h"
 #include "core/common/error.h"
 #include "core/common/hex.h"
 #include "ui/common/app_context.h"
 #include "ui/common/message_sink.h"
+#include "ui/common/task_runner.h"
 
 namespace kvapp {
 
@@ -22,38 +30,44 @@ namespace {
 const QString kZero = QStringLiteral("00000000");
 const QString kCrcPrefix = QStringLiteral("Crc = 0x");
 
-bool IsHexChar(QChar c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
-
 }  // namespace
 
-HexKeyFilter::HexKeyFilter(bool digitsOnly, QObject* parent) : QObject(parent), digitsOnly_(digitsOnly) {}
+HexFieldFilter::HexFieldFilter(QLineEdit* edit) : QObject(edit), edit_(edit) {}
 
-void HexKeyFilter::install(QLineEdit* edit, bool digitsOnly) {
-  edit->installEventFilter(new HexKeyFilter(digitsOnly, edit));
-  edit->setContextMenuPolicy(Qt::NoContextMenu);
+void HexFieldFilter::install(QLineEdit* edit) {
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), edit));
+  edit->installEventFilter(new HexFieldFilter(edit));
   edit->setAcceptDrops(false);
   edit->setDragEnabled(false);
 }
 
-bool HexKeyFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() == Qt::Key_Backspace) return true;
-  // Delete, Tab and Shift+Tab type no character, but some desktops (X11)
-  // send one with them; they keep their editing and focus work.
-  if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
-  if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
-      key->matches(QKeySequence::Redo))
+void HexFieldFilter::paste() {
+  QString text = QGuiApplication::clipboard()->text().trimmed();
+  if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) text.remove(0, 2);
+  const bool hex = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+    return c.unicode() < 0x80 && kv::HexDigitValue(char(c.unicode())) >= 0;
+  });
+  if (!hex) return;
+  if (edit_->text().size() - edit_->selectedText().size() + text.size() > edit_->maxLength()) return;
+  edit_->insert(text);
+}
+
+bool HexFieldFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+    paste();
     return true;
-  const QString text = key->text();
-  if (text.isEmpty()) return false;  // navigation, modifiers
-  for (QChar c : text) {
-    const bool allowed = digitsOnly_ ? (c >= u'0' && c <= u'9') : IsHexChar(c);
-    if (!allowed) return true;
   }
-  return false;
+  if (event->type() == QEvent::ContextMenu) {
+    // The usual menu, with Paste going through the same cleaning.
+    std::unique_ptr<QMenu> menu(edit_->createStandardContextMenu());
+    if (QAction* pasteAction = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+      pasteAction->disconnect();
+      connect(pasteAction, &QAction::triggered, this, &HexFieldFilter::paste);
+    }
+    menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 CalculatorWindow::CalculatorWindow(kvui::AppContext& context, QWidget* parent)
@@ -64,9 +78,9 @@ CalculatorWindow::CalculatorWindow(kvui::AppContext& context, QWidget* parent)
   setModal(true);
 
   menu_ = new QMenuBar(this);
-  QMenu* select = menu_->addMenu(QStringLiteral(" Select "));
-  connect(select->addAction(QStringLiteral("File")), &QAction::triggered, this, &CalculatorWindow::selectFile);
-  connect(select->addAction(QStringLiteral("Section")), &QAction::triggered, this, &CalculatorWindow::selectSection);
+  QMenu* select = menu_->addMenu(QStringLiteral(" &Select "));
+  connect(select->addAction(QStringLiteral("&File")), &QAction::triggered, this, &CalculatorWindow::selectFile);
+  connect(select->addAction(QStringLiteral("S&ection")), &QAction::triggered, this, &CalculatorWindow::selectSection);
 
   start_ = new QLineEdit(kZero, this);
   end_ = new QLineEdit(kZero, this);
@@ -74,8 +88,8 @@ CalculatorWindow::CalculatorWindow(kvui::AppContext& context, QWidget* parent)
     e->setMaxLength(8);
     e->setAlignment(Qt::AlignCenter);
   }
-  HexKeyFilter::install(start_, false);
-  HexKeyFilter::install(end_, true);
+  HexFieldFilter::install(start_);
+  HexFieldFilter::install(end_);
 
   button_ = new QPushButton(QStringLiteral("Result"), this);
   connect(button_, &QPushButton::clicked, this, &CalculatorWindow::computeResult);
@@ -86,6 +100,9 @@ CalculatorWindow::CalculatorWindow(kvui::AppContext& context, QWidget* parent)
   QPalette pal = result_->palette();
   pal.setColor(QPalette::WindowText, Qt::blue);
   result_->setPalette(pal);
+
+  runner_ = new kvui::TaskRunner(nullptr, this);
+  for (QWidget* w : std::initializer_list<QWidget*>{menu_, start_, end_, button_}) runner_->addBlockedWidget(w);
 
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(QStringLiteral("Start adress"), this), 0, 0);
@@ -116,6 +133,7 @@ void CalculatorWindow::selectFile() { select(kZero); }
 void CalculatorWindow::selectSection() { select(QStringLiteral("00000100")); }
 
 void CalculatorWindow::computeResult() {
+  if (runner_->isBusy()) return;
   if (file_.isEmpty()) {
     kvui::ShowMessage(this, kvui::MessageIcon::Warning, QStringLiteral("No file selected !"));
     result_->setText(kCrcPrefix);
@@ -129,19 +147,27 @@ void CalculatorWindow::computeResult() {
   const uint32_t start = kv::HexTextToInt(start_->text().toStdString());
   const uint32_t end = kv::HexTextToInt(end_->text().toStdString());
   result_->setText(kCrcPrefix);
-  try {
-    const uint32_t crc = kv::CrcOfFileRange(kvui::ToPath(file_), start, end);
-    result_->setText(kCrcPrefix + QString::fromStdString(kv::HexDigits(crc, 8)));
-    file_.clear();
-  } catch (const kv::Error& e) {
-    // A range longer than the file keeps the file; an empty or negative one
-    // drops it. A file that cannot be read keeps it too.
-    kvui::ShowError(this, e);
-    if (e.message() == kv::kSizeNegative) file_.clear();
-  }
+  runner_->run<uint32_t>(
+      [path = kvui::ToPath(file_), start, end](kv::Progress& progress) {
+        return kv::CrcOfFileRange(path, start, end, progress);
+      },
+      [this, hidings = hidings_](uint32_t& crc) {
+        if (hidings != hidings_) return;
+        result_->setText(QString::fromStdString(kv::CrcText(crc)));
+        file_.clear();
+      },
+      [this, hidings = hidings_](const kv::Error& e) {
+        if (hidings != hidings_ || e.kind() == kv::ErrorKind::Cancelled) return;
+        // A range longer than the file keeps the file; an empty or negative one
+        // drops it. A file that cannot be read keeps it too.
+        kvui::ShowError(this, e);
+        if (e.kind() == kv::ErrorKind::EmptyRange) file_.clear();
+      });
 }
 
 void CalculatorWindow::hideEvent(QHideEvent* event) {
+  ++hidings_;
+  runner_->cancel();
   file_.clear();
   start_->setText(kZero);
   end_->setText(kZero);

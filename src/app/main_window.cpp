@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -24,6 +27,7 @@
 #include "core/common/compression.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
+#include "core/common/recent_images.h"
 #include "core/firmware/compile.h"
 #include "core/firmware/extract.h"
 #include "core/firmware/image.h"
@@ -43,8 +47,7 @@ using kvui::ToQString;
 
 namespace {
 
-constexpr int kClientWidth = 628;
-constexpr int kClientHeight = 388;
+constexpr int kClientHeight = 388;  // at start
 constexpr int kFadeStep = 15;  // of 255, every 50 ms
 
 const char* const kPluggableItems[] = {"Rom.bin",     "Strings.bin", "Fonts.bin", "Bitmaps.bin",
@@ -53,10 +56,12 @@ const char* const kPluggableItems[] = {"Rom.bin",     "Strings.bin", "Fonts.bin"
 }  // namespace
 
 MainWindow::MainWindow(kvui::AppContext& context, QWidget* parent) : QMainWindow(parent), context_(context) {
-  setWindowTitle(QStringLiteral("KV") + QString::fromStdString(kv::GetVersionText()));
+  titleBase_ = QStringLiteral("KV") + QString::fromStdString(kv::GetVersionText());
+  setWindowTitle(titleBase_);
+  setAcceptDrops(true);
   setWindowIcon(AppIcon());
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   QFont font(QStringLiteral("Tahoma"));
   font.setPointSize(8);
   setFont(font);
@@ -73,13 +78,14 @@ MainWindow::MainWindow(kvui::AppContext& context, QWidget* parent) : QMainWindow
   layout->addWidget(group, 1);
   status_ = new kvui::StatusBar(central);
   layout->addWidget(status_);
-  central->setFixedSize(kClientWidth, kClientHeight);
   setCentralWidget(central);
 
   runner_ = new kvui::TaskRunner(status_->progressBar(), this);
   buildMenus();
   runner_->addBlockedWidget(menuBar());
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  // Resizable and maximisable; the grid grows with the window and asks for
+  // the width of eight sections.
+  resize(sizeHint().width(), kClientHeight + menuBar()->sizeHint().height());
 
   // The other windows of this part of the program, created once and kept.
   options_ = new OptionsDialog(context_, this);
@@ -115,15 +121,16 @@ MainWindow::MainWindow(kvui::AppContext& context, QWidget* parent) : QMainWindow
   fadeIn_->start();
 }
 
-MainWindow::~MainWindow() {
-  // A command still running must not deliver into a half-destroyed window.
-  runner_->waitForIdle(60000);
-}
+// A command still running is cancelled and waited for by the runner, a
+// child of this window; its result is never delivered.
+MainWindow::~MainWindow() = default;
 
-QAction* MainWindow::addItem(QMenu* menu, const QString& item, void (MainWindow::*slot)()) {
-  QAction* action = menu->addAction(item);
+QAction* MainWindow::addItem(QMenu* menu, const QString& text, void (MainWindow::*slot)()) {
+  // `text` carries the item's mnemonic ("&Extract"); the item is known by its
+  // caption without it.
+  QAction* action = menu->addAction(text);
   if (slot) connect(action, &QAction::triggered, this, slot);
-  actions_.insert(item, action);
+  actions_.insert(QString(text).remove(QLatin1Char('&')), action);
   return action;
 }
 
@@ -136,32 +143,40 @@ void MainWindow::buildMenus() {
   auto addMenu = [this, &menuFont](const QString& caption) {
     QMenu* m = menuBar()->addMenu(caption);
     m->setFont(menuFont);
-    menus_.insert(caption, m);
+    menus_.insert(QString(caption).remove(QLatin1Char('&')), m);
     return m;
   };
 
-  QMenu* firmware = addMenu(QStringLiteral("  Firmware "));
-  addItem(firmware, QStringLiteral("Fw Info"), &MainWindow::fwInfo);
-  addItem(firmware, QStringLiteral("Extract"), &MainWindow::extract);
-  addItem(firmware, QStringLiteral("Compile"), &MainWindow::compile);
+  QMenu* firmware = addMenu(QStringLiteral("  &Firmware "));
+  addItem(firmware, QStringLiteral("&Fw Info"), &MainWindow::fwInfo)->setShortcut(QKeySequence::Open);
+  addItem(firmware, QStringLiteral("&Extract"), &MainWindow::extract);
+  addItem(firmware, QStringLiteral("&Compile"), &MainWindow::compile);
+  // The last images shown, filled in each time the menu opens.
+  recentSeparator_ = firmware->addSeparator();
+  exitSeparator_ = firmware->addSeparator();
+  QAction* exit = addItem(firmware, QStringLiteral("E&xit"), nullptr);
+  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+  connect(firmware, &QMenu::aboutToShow, this, &MainWindow::refreshRecentImages);
+  refreshRecentImages();
 
-  QMenu* editor = addMenu(QStringLiteral(" Editor "));
-  for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Bitmaps.bin"})
+  QMenu* editor = addMenu(QStringLiteral(" &Editor "));
+  for (const char* item : {"&Rom.bin", "&Strings.bin", "&Fonts.bin", "&Bitmaps.bin"})
     addItem(editor, QString::fromLatin1(item), nullptr);
 
-  QMenu* tools = addMenu(QStringLiteral(" Tools  "));
-  addItem(tools, QStringLiteral("Decompress"), &MainWindow::decompress);
-  addItem(tools, QStringLiteral("Compress"), &MainWindow::compress);
-  addItem(tools, QStringLiteral("Calc Crc32"), &MainWindow::openCalculator);
-  for (const char* item : {"Search Palettes", "Light Meter", "Bitrate"}) addItem(tools, QString::fromLatin1(item), nullptr);
+  QMenu* tools = addMenu(QStringLiteral(" &Tools  "));
+  addItem(tools, QStringLiteral("&Decompress"), &MainWindow::decompress);
+  addItem(tools, QStringLiteral("&Compress"), &MainWindow::compress);
+  addItem(tools, QStringLiteral("Calc C&rc32"), &MainWindow::openCalculator);
+  for (const char* item : {"&Search Palettes", "&Light Meter", "&Bitrate"}) addItem(tools, QString::fromLatin1(item), nullptr);
 
-  QMenu* settings = addMenu(QStringLiteral(" Settings "));
-  addItem(settings, QStringLiteral("Options"), &MainWindow::openOptions);
-  addItem(settings, QStringLiteral("Color"), nullptr);
+  QMenu* settings = addMenu(QStringLiteral(" &Settings "));
+  addItem(settings, QStringLiteral("&Options"), &MainWindow::openOptions);
+  addItem(settings, QStringLiteral("&Color"), nullptr);
 
-  QMenu* help = addMenu(QStringLiteral(" Help"));
-  addItem(help, QStringLiteral("About"), &MainWindow::openAbout);
-  addItem(help, QStringLiteral("KV Help"), &MainWindow::openHelp);
+  QMenu* help = addMenu(QStringLiteral(" &Help"));
+  addItem(help, QStringLiteral("&About"), &MainWindow::openAbout);
+  addItem(help, QStringLiteral("KV &Help"), &MainWindow::openHelp)->setShortcut(QKeySequence::HelpContents);
 
   // Items whose windows are plugged in later stay visible but disabled.
   for (const char* item : kPluggableItems) {
@@ -169,6 +184,45 @@ void MainWindow::buildMenus() {
     action->setEnabled(false);
     connect(action, &QAction::triggered, this, [this, name = QString::fromLatin1(item)] { openPlugged(name); });
   }
+}
+
+void MainWindow::refreshRecentImages() {
+  QMenu* firmware = menu(QStringLiteral("  Firmware "));
+  for (QAction* a : std::as_const(recent_)) {
+    firmware->removeAction(a);
+    a->deleteLater();
+  }
+  recent_.clear();
+  const std::vector<std::string> images = kv::ReadRecentImages(context_.ini());
+  for (size_t i = 0; i < images.size(); ++i) {
+    const QString path = QString::fromStdString(images[i]);
+    const QString shown = QDir::toNativeSeparators(path);
+    auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(
+                                   firmware->fontMetrics().elidedText(shown, Qt::ElideMiddle, 480)),
+                               firmware);
+    action->setToolTip(shown);
+    action->setData(path);
+    connect(action, &QAction::triggered, this, [this, path] { showImageInfo(path); });
+    firmware->insertAction(exitSeparator_, action);
+    recent_.append(action);
+  }
+  recentSeparator_->setVisible(!recent_.isEmpty());
+}
+
+void MainWindow::rememberImage(const QString& file) {
+  shownImage_ = QFileInfo(file).absoluteFilePath();
+  setWindowTitle(titleBase_ + QStringLiteral(" - ") + QFileInfo(file).fileName());
+  kv::IniFile ini = context_.ini();
+  try {
+    kv::AddRecentImage(ini, shownImage_.toStdString());
+  } catch (const kv::Error&) {
+    // A settings file that cannot be written only loses the list.
+  }
+}
+
+void MainWindow::forgetImage() {
+  shownImage_.clear();
+  setWindowTitle(titleBase_);
 }
 
 bool MainWindow::setEditorWindow(const QString& item, QDialog* window, Precondition precondition, TrayClick tray) {
@@ -190,80 +244,102 @@ void MainWindow::setStatusText(const QString& text) { status_->setStatusText(tex
 
 void MainWindow::resetProgress() { status_->progressBar()->setValue(0); }
 
-QString MainWindow::askOpenFile() {
+QString MainWindow::askOpenFile(const QString& start) {
   kvui::FileDialogRequest request;
   request.kind = kvui::FileDialogRequest::Kind::Open;
-  request.folder = dialogFolder_;
+  request.folder = start;
   request.filter = dialogFilter_;
   return context_.fileDialogs().ask(this, request);
 }
 
 void MainWindow::fwInfo() {
   if (runner_->isBusy()) return;
-  const QString file = askOpenFile();
-  if (file.isEmpty()) return;
-  auto cells = std::make_shared<CollectedSections>();
-  runner_->run<int>(
-      [path = ToPath(file), cells](kv::Progress&) {
-        kv::OpenedImage image = kv::OpenImage(path);
-        return kv::FillSectionInfo(*image.file, image.header, *cells, image.type);
-      },
-      [this, cells](int& count) {
-        cells->applyTo(*grid_);
-        setStatusText(QStringLiteral("Found %1 sections").arg(count));
+  const QString file = askOpenFile(dialogFolder_);
+  if (!file.isEmpty()) showImageInfo(file);
+}
+
+void MainWindow::showImageInfo(const QString& file) {
+  if (runner_->isBusy()) return;
+  runner_->run<kv::FirmwareInfo>(
+      [path = ToPath(file)](kv::Progress& progress) { return kv::ReadFirmwareInfo(path, progress); },
+      [this, file](kv::FirmwareInfo& info) {
+        grid_->showSections(info.columns);
+        setStatusText(QString::fromStdString(info.statusText()));
+        rememberImage(file);
       },
       [this](const kv::Error& e) {
         ShowError(this, e);
-        // A recognised image that is too short or damaged: nothing was found.
-        if (e.message() == kv::kFirmwareError) setStatusText(QStringLiteral("Found 0 sections"));
+        // A recognised image that is too short or damaged: nothing was found,
+        // and the grid no longer shows the image before it.
+        if (e.kind() == kv::ErrorKind::Damaged) {
+          grid_->clearImage();
+          forgetImage();
+          setStatusText(QString::fromStdString(kv::FirmwareInfo{}.statusText()));
+        }
       });
 }
 
 void MainWindow::extract() {
   if (runner_->isBusy()) return;
-  const QString file = askOpenFile();
+  // The dialog starts at the image shown, ready to be taken.
+  const QString file = askOpenFile(shownImage_.isEmpty() ? dialogFolder_ : shownImage_);
   if (file.isEmpty()) return;
   const kv::PathSettings paths = context_.paths();
   struct Result {
-    CollectedSections cells;
-    int count = 0;
+    kv::FirmwareInfo info;  // its type is set once the grid has been read
+    kv::ExtractResult extracted;
   };
   auto result = std::make_shared<Result>();
   runner_->run(
       [path = ToPath(file), folder = kv::PathFromUtf8(paths.sections), decompress = paths.decompress,
        ini = context_.ini(), result](kv::Progress& progress) mutable {
-        result->count = kv::ExtractImage(path, folder, decompress, ini, progress, &result->cells).sections;
+        result->extracted = kv::ExtractImage(path, folder, decompress, ini, progress, &result->info);
       },
-      [this, result] {
-        result->cells.applyTo(*grid_);
-        setStatusText(QStringLiteral("Extracted %1 sections").arg(result->count));
+      [this, result, file] {
+        grid_->showSections(result->info.columns);
+        rememberImage(file);
+        setStatusText(QString::fromStdString(result->extracted.statusText()));
         ShowMessage(this, MessageIcon::Information, QStringLiteral("Firmware unpacked !"));
         resetProgress();
       },
-      [this, result](const kv::Error& e) {
-        // The grid was filled before the files were written; it stays.
-        if (result->cells.filled()) result->cells.applyTo(*grid_);
+      [this, result, file](const kv::Error& e) {
+        // The grid is read before the files are written; it shows even when writing fails.
+        if (result->info.type != kv::TFirmwareType::Unsupported) {
+          grid_->showSections(result->info.columns);
+          rememberImage(file);
+        }
+        setStatusText(QString::fromStdString(e.message()));
         ShowError(this, e);
         resetProgress();
       });
 }
 
-void MainWindow::compile() {
+void MainWindow::compile() { runCompile(false); }
+
+void MainWindow::runCompile(bool includeUnlisted) {
   if (runner_->isBusy()) return;
   const kv::PathSettings paths = context_.paths();
   const std::filesystem::path output = context_.folders().appDir / "FW.mod";
-  runner_->run(
-      [folder = kv::PathFromUtf8(paths.sections), output](kv::Progress& progress) {
-        kv::CompileFirmware(folder, output, progress);
+  runner_->run<kv::CompileResult>(
+      [folder = kv::PathFromUtf8(paths.sections), output, includeUnlisted](kv::Progress& progress) {
+        return kv::CompileFirmware(folder, output, progress, {includeUnlisted});
       },
-      [this, name = ToQString(output.filename())] {
-        setStatusText(QStringLiteral("Firmware file created : ") + name);
+      [this](kv::CompileResult& r) {
+        setStatusText(QString::fromStdString(r.statusText()));
         ShowMessage(this, MessageIcon::Information, QStringLiteral("Firmware compiled !"));
         resetProgress();
       },
       [this](const kv::Error& e) {
-        ShowError(this, e);
+        setStatusText(QString::fromStdString(e.message()));
         resetProgress();
+        if (e.kind() != kv::ErrorKind::Unlisted) {
+          ShowError(this, e);
+          return;
+        }
+        // Section files of another image: compiled in only when the user says so.
+        const QString question = QStringLiteral("\nCompile them into the image as well?");
+        if (kvui::AskQuestion(this, QString::fromStdString(e.message()), QString::fromStdString(e.detail()) + question))
+          runCompile(true);
       });
 }
 
@@ -272,26 +348,28 @@ void MainWindow::decompress() {
   // From now on the shared dialog offers section files from the sections folder.
   dialogFolder_ = context_.sectionsFolder();
   dialogFilter_ = QStringLiteral("Section files (*.bin)");
-  const QString file = askOpenFile();
+  const QString file = askOpenFile(dialogFolder_);
   if (file.isEmpty()) return;
-  runner_->run<std::string>(
-      [path = ToPath(file), ini = context_.ini()](kv::Progress&) mutable {
-        return kv::DecompressSectionFile(path, ini);
+  runner_->run<kv::DecompressResult>(
+      [path = ToPath(file), ini = context_.ini()](kv::Progress& progress) mutable {
+        return kv::DecompressSectionFile(path, ini, progress);
       },
-      [this](std::string& name) {
-        setStatusText(QStringLiteral("File \"%1\" unpacked").arg(QString::fromStdString(name)));
+      [this](kv::DecompressResult& r) {
+        setStatusText(QString::fromStdString(r.statusText()));
         ShowMessage(this, MessageIcon::Information, QStringLiteral("Section unpacked !"));
       });
 }
 
 void MainWindow::compress() {
   if (runner_->isBusy()) return;
-  const QString file = askOpenFile();
+  const QString file = askOpenFile(dialogFolder_);
   if (file.isEmpty()) return;
-  runner_->run(
-      [path = ToPath(file), ini = context_.ini()](kv::Progress&) mutable { kv::CompressToSection(path, ini); },
-      [this, name = QFileInfo(file).fileName()] {
-        setStatusText(QStringLiteral("File \"%1\" compressed").arg(name));
+  runner_->run<kv::CompressResult>(
+      [path = ToPath(file), ini = context_.ini()](kv::Progress& progress) mutable {
+        return kv::CompressToSection(path, ini, progress);
+      },
+      [this](kv::CompressResult& r) {
+        setStatusText(QString::fromStdString(r.statusText()));
         ShowMessage(this, MessageIcon::Information, QStringLiteral("File is packed !"));
       });
 }
@@ -332,17 +410,25 @@ void MainWindow::openAbout() {
 void MainWindow::openHelp() {
   const QString name = QStringLiteral("Help.pdf");
   QString path = kvui::FindInWorkingOrFolder(name, context_.appDir());
-  QString reason;
-  if (path.isEmpty()) {
+  const bool found = !path.isEmpty();
+  if (!found) {
     path = QDir(context_.appDir()).filePath(name);
-    if (!WriteUserGuide(path, &reason)) path.clear();
+    QString reason;
+    if (!WriteUserGuide(path, &reason)) {
+      ShowMessage(this, MessageIcon::Warning, QStringLiteral("File \"Help.pdf\" is not found !"), reason);
+      return;
+    }
   }
-  if (!path.isEmpty() && context_.openDocument(QFileInfo(path).absoluteFilePath())) {
+  path = QFileInfo(path).absoluteFilePath();
+  if (context_.openDocument(path)) {
     // The notification icon brings the window back; without one it stays.
     if (tray_) hide();
     return;
   }
-  ShowMessage(this, MessageIcon::Warning, QStringLiteral("File \"Help.pdf\" is not found !"), reason);
+  // The guide is there; only the desktop has no program for PDF files.
+  ShowMessage(this, MessageIcon::Warning, QStringLiteral("No viewer could be started for Help.pdf !"),
+              (found ? QStringLiteral("The user guide is %1") : QStringLiteral("The user guide was written to %1"))
+                  .arg(QDir::toNativeSeparators(path)));
 }
 
 void MainWindow::trayClicked() {
@@ -366,6 +452,28 @@ void MainWindow::bringToFront() {
   activateWindow();
 }
 
+namespace {
+
+// The one local file a drag carries, or an empty string.
+QString DraggedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().first();
+  return url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!runner_->isBusy() && !DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString file = DraggedFile(event->mimeData());
+  if (file.isEmpty() || runner_->isBusy()) return;
+  event->acceptProposedAction();
+  showImageInfo(file);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (runner_->isBusy()) {
     // Closing in the middle of a command would cut its output short: the
@@ -387,6 +495,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     fade->setStartValue(windowOpacity());
     fade->setEndValue(0.0);
     connect(fade, &QPropertyAnimation::finished, this, [this] {
+      // The fade is over: this close goes through and ends the program.
+      fadingOut_ = false;
       fadedOut_ = true;
       close();
     });

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -80,11 +81,20 @@ class MainWindow : public QMainWindow {
   QString dialogFolder() const { return dialogFolder_; }
   QString dialogFilter() const { return dialogFilter_; }
 
+  // The image the grid shows (full path; empty when none).
+  QString shownImage() const { return shownImage_; }
+  // The items of the last images shown in the Firmware menu, newest first.
+  const QList<QAction*>& recentImageActions() const { return recent_; }
+
   // Milliseconds of the fade-out on close (0 closes at once).
   void setFadeOutDuration(int ms) { fadeOutMs_ = ms; }
 
  public slots:
   void fwInfo();
+  // Fw Info on a file chosen without the dialog (a dropped file, a recent image).
+  void showImageInfo(const QString& file);
+  // Reads the recent images from kv.ini into the Firmware menu.
+  void refreshRecentImages();
   void extract();
   void compile();
   void decompress();
@@ -105,6 +115,9 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A single image file dropped onto the window runs Fw Info on it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   struct Plugged {
@@ -115,10 +128,17 @@ class MainWindow : public QMainWindow {
 
   void buildMenus();
   QAction* addItem(QMenu* menu, const QString& item, void (MainWindow::*slot)());
-  QString askOpenFile();
+  // The shared open-file dialog, starting at `start` (a folder or a file to pre-select).
+  QString askOpenFile(const QString& start);
+  // The grid shows `file` now: its name goes into the caption and the recent list.
+  void rememberImage(const QString& file);
+  void forgetImage();
   void openModal(QDialog* window);
   void openPlugged(const QString& item);
   void resetProgress();
+  // Compile; a refusal for section files that Hdr.bin does not list asks
+  // whether to compile them in, and runs again with them when the answer is Yes.
+  void runCompile(bool includeUnlisted);
 
   kvui::AppContext& context_;
   SectionGrid* grid_ = nullptr;
@@ -139,6 +159,11 @@ class MainWindow : public QMainWindow {
   QHash<QString, Plugged> plugged_;
   QString dialogFolder_;
   QString dialogFilter_;
+  QString titleBase_;
+  QString shownImage_;
+  QAction* recentSeparator_ = nullptr;
+  QAction* exitSeparator_ = nullptr;
+  QList<QAction*> recent_;
 };
 
 }  // namespace kvapp

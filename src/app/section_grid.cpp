@@ -4,8 +4,13 @@
 #include <QLabel>
 
 #include "ui/common/grid_font.h"
+#include "ui/common/grid_tools.h"
 
 namespace kvapp {
+
+namespace {
+constexpr int kVerifyRow = 10;  // "Verify Crc32"
+}  // namespace
 
 SectionGrid::SectionGrid(QWidget* parent) : QTableWidget(parent), corner_(new QLabel(this)) {
   setFont(kvui::HexFittingFont(font(), kColumnWidth));
@@ -16,8 +21,7 @@ SectionGrid::SectionGrid(QWidget* parent) : QTableWidget(parent), corner_(new QL
   setVerticalHeaderLabels(labels);
 
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setFocusPolicy(Qt::NoFocus);
+  kvui::EnableCellCopy(this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -47,11 +51,20 @@ SectionGrid::SectionGrid(QWidget* parent) : QTableWidget(parent), corner_(new QL
   corner_->setAutoFillBackground(true);
   corner_->setBackgroundRole(QPalette::Button);
 
+  clearImage();
+}
+
+void SectionGrid::clearImage() {
+  clearContents();
   setColumnCount(6);
   QStringList headings;
   for (int i = 1; i <= 6; ++i) headings << QStringLiteral("Sec. %1").arg(i);
   setHorizontalHeaderLabels(headings);
 }
+
+int SectionGrid::widthFor(int sections) const { return 2 * frameWidth() + kLabelWidth + sections * kColumnWidth; }
+
+QSize SectionGrid::sizeHint() const { return {widthFor(8), QTableWidget::sizeHint().height()}; }
 
 void SectionGrid::resizeEvent(QResizeEvent* event) {
   QTableWidget::resizeEvent(event);
@@ -63,38 +76,28 @@ void SectionGrid::placeCornerLabel() {
   corner_->raise();
 }
 
-void SectionGrid::clearCells() {
+void SectionGrid::showSections(const std::vector<kv::SectionColumn>& columns) {
+  clearContents();
+  setColumnCount(int(columns.size()));
   for (int c = 0; c < columnCount(); ++c) {
-    if (QTableWidgetItem* h = horizontalHeaderItem(c)) h->setText(QString());
-    for (int r = 0; r < rowCount(); ++r)
-      if (QTableWidgetItem* it = item(r, c)) it->setText(QString());
+    // A column without a header item would be headed by its number.
+    if (!horizontalHeaderItem(c)) setHorizontalHeaderItem(c, new QTableWidgetItem);
+    for (int row = 0; row < kv::kSectionInfoRows; ++row)
+      setCell(c + 1, row, QString::fromStdString(columns[size_t(c)][size_t(row)]));
   }
 }
 
-void SectionGrid::setSectionColumns(int count) {
-  setColumnCount(std::max(count, 0));
-  // A column without a header item would be headed by its number.
-  for (int c = 0; c < columnCount(); ++c)
-    if (!horizontalHeaderItem(c)) setHorizontalHeaderItem(c, new QTableWidgetItem);
-}
-
-void SectionGrid::setCell(int column, int row, const std::string& text) {
-  if (column < 1 || column > columnCount() || row < 0 || row >= kv::kSectionInfoRows) return;
-  const QString value = QString::fromStdString(text);
+void SectionGrid::setCell(int column, int row, const QString& value) {
   if (row == 0) {
-    QTableWidgetItem* h = horizontalHeaderItem(column - 1);
-    if (!h) setHorizontalHeaderItem(column - 1, h = new QTableWidgetItem);
-    h->setText(value);
+    horizontalHeaderItem(column - 1)->setText(value);
     return;
   }
-  QTableWidgetItem* it = item(row - 1, column - 1);
-  if (!it) {
-    it = new QTableWidgetItem;
-    it->setTextAlignment(Qt::AlignCenter);
-    it->setFlags(Qt::ItemIsEnabled);
-    setItem(row - 1, column - 1, it);
-  }
-  it->setText(value);
+  auto* it = new QTableWidgetItem(value);
+  it->setTextAlignment(Qt::AlignCenter);
+  it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  // A payload that does not match its CRC-32 stands out.
+  if (row == kVerifyRow && value == QLatin1String("Wrong !")) it->setForeground(Qt::red);
+  setItem(row - 1, column - 1, it);
 }
 
 QString SectionGrid::cellText(int column, int row) const {
@@ -107,18 +110,6 @@ QString SectionGrid::cellText(int column, int row) const {
   }
   const QTableWidgetItem* it = item(row - 1, column - 1);
   return it ? it->text() : QString();
-}
-
-void CollectedSections::setCell(int column, int row, const std::string& text) {
-  if (column < 1 || size_t(column) > columns_.size() || row < 0 || row >= kv::kSectionInfoRows) return;
-  columns_[size_t(column - 1)][size_t(row)] = text;
-}
-
-void CollectedSections::applyTo(kv::SectionTable& table) const {
-  table.clearCells();
-  table.setSectionColumns(int(columns_.size()));
-  for (size_t c = 0; c < columns_.size(); ++c)
-    for (int row = 0; row < kv::kSectionInfoRows; ++row) table.setCell(int(c + 1), row, columns_[c][size_t(row)]);
 }
 
 }  // namespace kvapp

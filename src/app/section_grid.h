@@ -2,8 +2,6 @@
 
 #include <QLabel>
 #include <QTableWidget>
-#include <array>
-#include <string>
 #include <vector>
 
 #include "core/firmware/section_info.h"
@@ -16,7 +14,7 @@ namespace kvapp {
 // table's headers, so they stay in place while the sections scroll
 // horizontally. Before any image the sections are headed "Sec. 1".."Sec. 6".
 // A display only: cells are not edited.
-class SectionGrid : public QTableWidget, public kv::SectionTable {
+class SectionGrid : public QTableWidget {
   Q_OBJECT
 
  public:
@@ -27,10 +25,18 @@ class SectionGrid : public QTableWidget, public kv::SectionTable {
 
   explicit SectionGrid(QWidget* parent = nullptr);
 
-  // kv::SectionTable: row 0 is the top row, column 1 the first section.
-  void clearCells() override;
-  void setSectionColumns(int count) override;
-  void setCell(int column, int row, const std::string& text) override;
+  // Back to the look before any image: six empty columns "Sec. 1".."Sec. 6".
+  void clearImage();
+
+  // Shows the sections of an image, one column each, in place of what the
+  // grid showed before.
+  void showSections(const std::vector<kv::SectionColumn>& columns);
+
+  // The width that shows the label column and `sections` section columns
+  // without scrolling.
+  int widthFor(int sections) const;
+  // Wide enough for eight sections.
+  QSize sizeHint() const override;
 
   // The grid in the same coordinates: column 0 is the label column.
   int sectionColumns() const { return columnCount(); }
@@ -41,29 +47,9 @@ class SectionGrid : public QTableWidget, public kv::SectionTable {
 
  private:
   void placeCornerLabel();
+  // Row 0 is the top row, column 1 the first section.
+  void setCell(int column, int row, const QString& text);
   QLabel* corner_;
-};
-
-// Collects what the section walk writes, on the worker thread, so that the
-// grid is filled in one step on the window's thread, and only when the walk
-// succeeded.
-class CollectedSections final : public kv::SectionTable {
- public:
-  void clearCells() override { columns_.clear(); }
-  void setSectionColumns(int count) override {
-    columns_.assign(size_t(std::max(count, 0)), {});
-    filled_ = true;
-  }
-  void setCell(int column, int row, const std::string& text) override;
-
-  // Replays the collected cells into `table`.
-  void applyTo(kv::SectionTable& table) const;
-  // Whether a walk has filled it (it fills all at once or not at all).
-  bool filled() const { return filled_; }
-
- private:
-  std::vector<std::array<std::string, kv::kSectionInfoRows>> columns_;
-  bool filled_ = false;
 };
 
 }  // namespace kvapp

@@ -40,7 +40,9 @@ QString PageOne() {
       "<li><b>Settings &rarr; Options</b>: the sections, Rom, fonts and bitmaps folders, "
       "\"Apply decompress\" and the picture format of unpacked bitmaps.</li>"
       "</ul>"
-      "<p>Settings live in <tt>kv.ini</tt> beside the program.</p>");
+      "<p>Settings live in <tt>kv.ini</tt> in the program's folder; an installed program keeps it, the "
+      "working folders and <tt>FW.mod</tt> in <tt>~/.config/kestrova</tt>. To try the tool without a camera "
+      "image, <tt>kestrova-cli sample -o DIR</tt> writes two small sample images.</p>");
 }
 
 QString PageTwo() {

@@ -12,6 +12,7 @@ const std::vector<Registrar>& Registrars() {
       RegisterLightMeterCommands,
       RegisterBitrateCommands,
       RegisterPaletteCommands,
+      RegisterSampleCommand,
   };
   return all;
 }

@@ -55,6 +55,7 @@ void RegisterColorCommands(CLI::App& app, Context& ctx);
 void RegisterLightMeterCommands(CLI::App& app, Context& ctx);
 void RegisterBitrateCommands(CLI::App& app, Context& ctx);
 void RegisterPaletteCommands(CLI::App& app, Context& ctx);
+void RegisterSampleCommand(CLI::App& app, Context& ctx);
 
 // Parses a comma-separated list of decimal numbers ("1,5,1002").
 std::vector<int> ParseNumberList(const std::string& text);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context.h"
+#include "core/common/compression.h"
 #include "core/common/file_io.h"
 #include "core/firmware/compile.h"
 #include "core/firmware/extract.h"
@@ -14,42 +15,27 @@ namespace kvcli {
 
 namespace {
 
-// Collects the grid's cells so they can be printed as a table or as JSON.
-class CollectedTable final : public kv::SectionTable {
- public:
-  std::vector<std::array<std::string, kv::kSectionInfoRows>> columns;
-
-  void clearCells() override { columns.clear(); }
-  void setSectionColumns(int count) override { columns.assign(size_t(count), {}); }
-  void setCell(int column, int row, const std::string& text) override {
-    columns.at(size_t(column - 1)).at(size_t(row)) = text;
-  }
-};
-
 constexpr const char* kJsonKeys[kv::kSectionInfoRows] = {
     "name", "start", "end", "crc32", "version", "date", "length", "memory_address", "flag", "magic_constant",
     "verify_crc32", "compression"};
 
-void PrintTable(const CollectedTable& t) {
+void PrintTable(const kv::FirmwareInfo& info) {
   for (int row = 0; row < kv::kSectionInfoRows; ++row) {
     std::string line = fmt::format("{:<16}", kv::kSectionRowLabels[size_t(row)]);
-    for (const auto& col : t.columns) line += fmt::format(" {:^12}", col[size_t(row)]);
+    for (const auto& col : info.columns) line += fmt::format(" {:^12}", col[size_t(row)]);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     std::cout << line << "\n";
   }
 }
 
 void RunInfo(const Context& ctx, const std::string& image, bool json) {
-  (void)ctx;
-  kv::OpenedImage img = kv::OpenImage(kv::PathFromUtf8(image));
-  CollectedTable table;
-  int count = kv::FillSectionInfo(*img.file, img.header, table, img.type);
+  const kv::FirmwareInfo info = kv::ReadFirmwareInfo(kv::PathFromUtf8(image), *ctx.progress());
   if (json) {
     nlohmann::ordered_json doc;
-    doc["type"] = int(img.type);
-    doc["count"] = count;
+    doc["type"] = int(info.type);
+    doc["count"] = info.sections();
     doc["sections"] = nlohmann::ordered_json::array();
-    for (const auto& col : table.columns) {
+    for (const auto& col : info.columns) {
       nlohmann::ordered_json s;
       for (int row = 0; row < kv::kSectionInfoRows; ++row) s[kJsonKeys[row]] = col[size_t(row)];
       doc["sections"].push_back(s);
@@ -57,8 +43,8 @@ void RunInfo(const Context& ctx, const std::string& image, bool json) {
     std::cout << doc.dump(2) << std::endl;
     return;
   }
-  PrintTable(table);
-  ctx.status(fmt::format("Found {} sections", count));
+  PrintTable(info);
+  ctx.status(info.statusText());
 }
 
 void RunExtract(const Context& ctx, const std::string& image, bool decompress) {
@@ -68,17 +54,25 @@ void RunExtract(const Context& ctx, const std::string& image, bool decompress) {
   kv::ExtractResult r = kv::ExtractImage(kv::PathFromUtf8(image), folder, decompress, ini, *progress);
   progress.reset();
   for (const auto& f : r.files) std::cout << kv::PathToUtf8(f) << "\n";
-  for (const auto& name : r.decompressed) std::cout << "File \"" << name << "\" unpacked\n";
-  ctx.status(fmt::format("Extracted {} sections", r.sections));
+  for (const auto& name : r.decompressed) std::cout << kv::DecompressResult{name}.statusText() << "\n";
+  ctx.status(r.statusText());
 }
 
-void RunCompile(const Context& ctx, const std::string& output) {
+void RunCompile(const Context& ctx, const std::string& output, bool includeUnlisted) {
   const auto folder = kv::PathFromUtf8(ctx.paths().sections);
   const auto target = output.empty() ? ctx.folders().appDir / "FW.mod" : kv::PathFromUtf8(output);
   auto progress = ctx.progress();
-  kv::CompileFirmware(folder, target, *progress);
+  kv::CompileResult r;
+  try {
+    r = kv::CompileFirmware(folder, target, *progress, {includeUnlisted});
+  } catch (const kv::Error& e) {
+    if (e.kind() != kv::ErrorKind::Unlisted) throw;
+    throw kv::Error(e.kind(), e.message(),
+                    e.detail() + "\nNothing was compiled. To compile them in, run compile --include-unlisted.");
+  }
   progress.reset();
-  ctx.status("Firmware file created : " + kv::PathToUtf8(target.filename()));
+  for (const auto& name : r.unlisted) std::cout << "Compiled in, although Hdr.bin does not list it: " << name << "\n";
+  ctx.status(r.statusText());
 }
 
 }  // namespace
@@ -89,6 +83,7 @@ void RegisterFirmwareCommands(CLI::App& app, Context& ctx) {
     bool json = false;
     bool decompress = false;
     std::string output;
+    bool includeUnlisted = false;
   };
   auto opts = std::make_shared<Options>();
 
@@ -104,7 +99,9 @@ void RegisterFirmwareCommands(CLI::App& app, Context& ctx) {
 
   auto* compile = app.add_subcommand("compile", "Build a firmware image from the sections folder");
   compile->add_option("-o,--output", opts->output, "Output file (default FW.mod in the application folder)");
-  compile->callback([&ctx, opts] { RunCompile(ctx, opts->output); });
+  compile->add_flag("--include-unlisted", opts->includeUnlisted,
+                    "Also compile in section files for slots that Hdr.bin does not list");
+  compile->callback([&ctx, opts] { RunCompile(ctx, opts->output, opts->includeUnlisted); });
 }
 
 }  // namespace kvcli

@@ -16,18 +16,17 @@ void RegisterGzipCommands(CLI::App& app, Context& ctx) {
   decompress->add_option("SECTION_FILE", *file, "Section file whose payload is gzip data")->required();
   decompress->callback([&ctx, file] {
     kv::IniFile ini = ctx.ini();
-    std::string name = kv::DecompressSectionFile(kv::PathFromUtf8(*file), ini);
-    ctx.status("File \"" + name + "\" unpacked");
+    const kv::DecompressResult r = kv::DecompressSectionFile(kv::PathFromUtf8(*file), ini, *ctx.progress());
+    ctx.status(r.statusText());
   });
 
   auto* compress = app.add_subcommand("compress", "Compress a decompressed file back into a .mod section file");
   compress->add_option("FILE", *file, "Decompressed payload file")->required();
   compress->callback([&ctx, file] {
     kv::IniFile ini = ctx.ini();
-    const auto path = kv::PathFromUtf8(*file);
-    auto out = kv::CompressToSection(path, ini);
-    std::cout << kv::PathToUtf8(out) << "\n";
-    ctx.status("File \"" + kv::PathToUtf8(path.filename()) + "\" compressed");
+    const kv::CompressResult r = kv::CompressToSection(kv::PathFromUtf8(*file), ini, *ctx.progress());
+    std::cout << kv::PathToUtf8(r.output) << "\n";
+    ctx.status(r.statusText());
   });
 }
 

@@ -20,7 +20,10 @@ namespace {
 kv::RomSet ListOrRefuse(const kv::PathSettings& paths) {
   const auto folder = kv::PathFromUtf8(paths.sections);
   kv::RomSet set = kv::ListRomFiles(folder);
-  if (set.empty()) throw kv::Error(kv::kRomNotFound, "No Rom.bin, Rom1.bin or Rom2.bin in " + kv::PathToUtf8(folder));
+  if (set.empty()) {
+    throw kv::Error(kv::ErrorKind::NotFound, kv::kRomNotFound,
+                    "No Rom.bin, Rom1.bin or Rom2.bin in " + kv::PathToUtf8(folder));
+  }
   return set;
 }
 
@@ -54,7 +57,7 @@ void RunList(const Context& ctx, bool json) {
     std::cout << fmt::format("{:>5}  {}  {}  {}{}\n", e.Num, kv::Hex8(e.Offset), kv::Hex8(e.Length), e.Name,
                              e.Repeated ? "  (repeated)" : "");
   }
-  ctx.status(fmt::format("Found {} files", set.entries.size()));
+  ctx.status(set.statusText());
 }
 
 void RunUnpack(const Context& ctx, const std::string& only) {
@@ -66,9 +69,9 @@ void RunUnpack(const Context& ctx, const std::string& only) {
   }
   kv::IniFile ini = ctx.ini();
   auto progress = ctx.progress();
-  const int count = kv::UnpackRomFiles(set, kv::PathFromUtf8(paths.rom), ini, *progress);
+  const kv::RomUnpackResult r = kv::UnpackRomFiles(set, kv::PathFromUtf8(paths.rom), ini, *progress);
   progress.reset();
-  ctx.status(fmt::format("{} unpacked file(s)", count));
+  ctx.status(r.statusText());
 }
 
 void RunGenerate(const Context& ctx, const std::string& exclude) {
@@ -76,11 +79,11 @@ void RunGenerate(const Context& ctx, const std::string& exclude) {
   kv::RomSet set = ListOrRefuse(paths);
   if (!exclude.empty()) SelectNumbers(set.entries, ParseNumberList(exclude), false);
   auto progress = ctx.progress();
-  const auto written = kv::GenerateRom(kv::PathFromUtf8(paths.rom), kv::PathFromUtf8(paths.sections), set.entries,
-                                       ctx.ini(), *progress);
+  const kv::RomGenerateResult r = kv::GenerateRom(kv::PathFromUtf8(paths.rom), kv::PathFromUtf8(paths.sections),
+                                                  set.entries, ctx.ini(), *progress);
   progress.reset();
-  for (const auto& file : written) std::cout << kv::PathToUtf8(file) << "\n";
-  ctx.status("Rom file created : Rom.mod");
+  for (const auto& file : r.files) std::cout << kv::PathToUtf8(file) << "\n";
+  ctx.status(r.statusText());
 }
 
 }  // namespace

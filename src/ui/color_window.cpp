@@ -26,6 +26,7 @@
 #include "ui/common/check_box_delegate.h"
 #include "ui/common/app_context.h"
 #include "ui/common/file_dialogs.h"
+#include "ui/common/grid_tools.h"
 #include "ui/common/message_sink.h"
 
 namespace kvui {
@@ -107,7 +108,7 @@ QTableWidgetItem* NewItem(const QString& text, Qt::ItemFlags flags) {
 ColorWindow::ColorWindow(AppContext& context, kv::ColourTable& table, QWidget* parent)
     : QDialog(parent), context_(context), table_(table) {
   setWindowTitle(QStringLiteral("Color"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 
   grid_ = new QTableWidget(kv::kColourCount, kColumnCount);
@@ -124,13 +125,15 @@ ColorWindow::ColorWindow(AppContext& context, kv::ColourTable& table, QWidget* p
     gridWidth += kWidths[c];
   }
   grid_->setHorizontalHeaderLabels(headers);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  EnableCellCopy(grid_);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_->setTextElideMode(Qt::ElideNone);
   grid_->setWordWrap(false);
-  grid_->setFixedSize(gridWidth, 420);
+  // The columns keep their widths; the grid shows more rows as the window grows.
+  grid_->setFixedWidth(gridWidth);
+  grid_->setMinimumHeight(420);
   // A selected cell keeps its look (the colour cells paint their own colour).
   QPalette gp = grid_->palette();
   gp.setColor(QPalette::Highlight, Qt::white);
@@ -167,7 +170,9 @@ ColorWindow::ColorWindow(AppContext& context, kv::ColourTable& table, QWidget* p
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(group);
   layout->addLayout(side);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addStretch(1);
+  adjustSize();  // opens with 420 pixels of grid, and may be made smaller after that
+  grid_->setMinimumHeight(150);
 
   // The table starts as the default at every start of the program; the
   // indices come from kv.ini.

@@ -24,6 +24,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/check_box_delegate.h"
 #include "ui/common/grid_font.h"
+#include "ui/common/grid_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
@@ -46,17 +47,17 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment) {
 
 RomEditor::RomEditor(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
   setWindowTitle(QStringLiteral("Rom.bin Editor") + QStringLiteral(" (ver. 2.0)"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowStaysOnTopHint);
-  setFixedSize(594, 387);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  resize(594, 387);  // resizable; the names get the width the window gains
 
   menuBar_ = new QMenuBar(this);
-  QMenu* file = menuBar_->addMenu(QStringLiteral(" File "));
-  connect(file->addAction(QStringLiteral("Select All")), &QAction::triggered, this, &RomEditor::selectAll);
-  connect(file->addAction(QStringLiteral("UnSelect")), &QAction::triggered, this, &RomEditor::unselectAll);
-  connect(file->addAction(QStringLiteral("UnPack")), &QAction::triggered, this, &RomEditor::unpack);
-  connect(file->addAction(QStringLiteral("Generate")), &QAction::triggered, this, &RomEditor::generate);
-  connect(menuBar_->addAction(QStringLiteral(" Exit ")), &QAction::triggered, this, &RomEditor::close);
+  QMenu* file = menuBar_->addMenu(QStringLiteral(" &File "));
+  connect(file->addAction(QStringLiteral("Select &All")), &QAction::triggered, this, &RomEditor::selectAll);
+  connect(file->addAction(QStringLiteral("Un&Select")), &QAction::triggered, this, &RomEditor::unselectAll);
+  connect(file->addAction(QStringLiteral("Un&Pack")), &QAction::triggered, this, &RomEditor::unpack);
+  connect(file->addAction(QStringLiteral("&Generate")), &QAction::triggered, this, &RomEditor::generate);
+  connect(menuBar_->addAction(QStringLiteral(" E&xit ")), &QAction::triggered, this, &RomEditor::close);
 
   auto* box = new QGroupBox(QStringLiteral(" Section files "), this);
   grid_ = new QTableWidget(0, kColumnCount, box);
@@ -71,7 +72,8 @@ RomEditor::RomEditor(AppContext& context, QWidget* parent) : QDialog(parent), co
   grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  EnableCellCopy(grid_);
+  GrowColumnWithGrid(grid_, kName);
   grid_->setItemDelegateForColumn(kSel, new CentredCheckDelegate(grid_));
   auto* boxLayout = new QVBoxLayout(box);
   boxLayout->addWidget(grid_);
@@ -100,11 +102,13 @@ QString RomEditor::OpenRefusal(const AppContext& context) {
 QString RomEditor::statusText() const { return status_->statusText(); }
 
 QAction* RomEditor::menuAction(const QString& text) const {
+  // Items are known by their captions without the mnemonic marks.
+  auto caption = [](const QAction* a) { return QString(a->text()).remove(QLatin1Char('&')); };
   for (QAction* top : menuBar_->actions()) {
-    if (top->text() == text) return top;
+    if (caption(top) == text) return top;
     if (top->menu()) {
       for (QAction* item : top->menu()->actions())
-        if (item->text() == text) return item;
+        if (caption(item) == text) return item;
     }
   }
   return nullptr;
@@ -154,7 +158,7 @@ void RomEditor::listRomFiles() {
     sel->setCheckState(e.Selected ? Qt::Checked : Qt::Unchecked);
     grid_->setItem(row, kSel, sel);
   }
-  if (!set_.empty() || !refused.empty()) status_->setStatusText(QStringLiteral("Found %1 files").arg(set_.entries.size()));
+  if (!set_.empty() || !refused.empty()) status_->setStatusText(QString::fromStdString(set_.statusText()));
   resetProgress();
 
   // A ROM file whose directory does not hold up is left out of the list and
@@ -210,24 +214,46 @@ void RomEditor::unpack() {
   if (runner_->isBusy()) return;
   const kv::RomSet set = checkedSet();
   const auto romFolder = ToPath(context_.romFolder());
-  runner_->run<int>(
+  runner_->run<kv::RomUnpackResult>(
       [set, romFolder, ini = context_.ini()](kv::Progress& progress) mutable {
         return kv::UnpackRomFiles(set, romFolder, ini, progress);
       },
-      [this](int& count) {
-        finishCommand(QStringLiteral("%1 unpacked file(s)").arg(count), QStringLiteral("File \"Rom.bin\" is unpacked !"));
+      [this](kv::RomUnpackResult& r) {
+        finishCommand(QString::fromStdString(r.statusText()), QStringLiteral("File \"Rom.bin\" is unpacked !"));
       },
       [this](const kv::Error& e) { failCommand(e); });
+}
+
+QString RomEditor::LeftOutText(const kv::RomSet& set) {
+  QStringList lines;
+  for (int v = 0; v < kv::kRomVariantCount; ++v) {
+    const int listed = int(std::count_if(set.entries.begin(), set.entries.end(),
+                                         [v](const kv::RomEntry& e) { return e.variant() == v; }));
+    const int kept = kv::CountSelected(set.entries, v);
+    if (kept == listed) continue;
+    const QString name = QString::fromLatin1(kv::kRomVariants[size_t(v)].generatedFile);
+    QString line = QStringLiteral("%1 will hold %2 of %3 entries").arg(name).arg(kept).arg(listed);
+    // A file with no entry checked is not written at all (an older one stays).
+    if (kept == 0) line += QStringLiteral(": it is not written");
+    lines << line;
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 void RomEditor::generate() {
   if (runner_->isBusy()) return;
   const kv::RomSet set = checkedSet();
-  runner_->run(
+  // The boxes choose what is unpacked as well as what is generated: leaving
+  // entries out of a ROM is asked for, not assumed.
+  if (const QString leftOut = LeftOutText(set); !leftOut.isEmpty()) {
+    if (!AskQuestion(this, leftOut, QStringLiteral("Entries whose boxes are cleared are left out. Generate anyway?")))
+      return;
+  }
+  runner_->run<kv::RomGenerateResult>(
       [entries = set.entries, romFolder = ToPath(context_.romFolder()), sections = ToPath(context_.sectionsFolder()),
-       ini = context_.ini()](kv::Progress& progress) { kv::GenerateRom(romFolder, sections, entries, ini, progress); },
-      [this] {
-        finishCommand(QStringLiteral("Rom file created : Rom.mod"), QStringLiteral("File \"Rom.mod\" is created !"));
+       ini = context_.ini()](kv::Progress& progress) { return kv::GenerateRom(romFolder, sections, entries, ini, progress); },
+      [this](kv::RomGenerateResult& r) {
+        finishCommand(QString::fromStdString(r.statusText()), QStringLiteral("File \"Rom.mod\" is created !"));
       },
       [this](const kv::Error& e) { failCommand(e); });
 }

@@ -40,14 +40,19 @@ class RomEditor : public QDialog {
   // "UnPack": the checked entries into the Rom folder (created when missing),
   // the header fields of every listed ROM file into kv.ini.
   void unpack();
-  // "Generate": Rom.mod / Rom1.mod / Rom2.mod from the Rom folder.
+  // "Generate": Rom.mod / Rom1.mod / Rom2.mod from the Rom folder. When
+  // entries are left out it first asks, naming what each file will hold.
   void generate();
+  // One line per ROM file that leaves entries out: "Rom.mod will hold 2 of 8
+  // entries"; empty when every entry is checked.
+  static QString LeftOutText(const kv::RomSet& set);
 
   QTableWidget* grid() const { return grid_; }
   QString statusText() const;
   StatusBar* statusPanel() const { return status_; }
   TaskRunner* runner() const { return runner_; }
-  // The menu item with this text (" File " items, or " Exit ").
+  // The menu item with this caption (" File " items, or " Exit "), mnemonic
+  // marks left out.
   QAction* menuAction(const QString& text) const;
 
  protected:

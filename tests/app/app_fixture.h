@@ -12,6 +12,7 @@
 #include <span>
 
 #include "core/common/settings.h"
+#include "support/test_support.h"
 #include "ui/common/app_context.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/common/message_sink.h"
@@ -50,11 +51,14 @@ struct AppFixture {
   QString iniPath() const { return appPath(QStringLiteral("kv.ini")); }
 };
 
+// Writes a file with its missing folders; a failure ends the test run (a
+// QVERIFY here would only leave this helper and let the test go on).
 inline void WriteBytes(const QString& path, std::span<const uint8_t> bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
-  QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-  QCOMPARE(f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())), qint64(bytes.size()));
+  kvtest::Require(f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                      f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size()),
+                  "writing " + path.toStdString());
 }
 
 inline QByteArray ReadBytes(const QString& path) {

@@ -4,12 +4,15 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/calculator_window.h"
 #include "app_fixture.h"
 #include "core/common/crc32.h"
 #include "support/image_builder.h"
+#include "ui/common/task_runner.h"
 
 using kvtest::Bytes;
 using kvtestapp::AppFixture;
@@ -19,6 +22,12 @@ namespace {
 
 QString CrcLabel(uint32_t crc) { return "Crc = 0x" + QString::number(crc, 16).rightJustified(8, '0').toUpper(); }
 QString CrcLabel(const Bytes& bytes) { return CrcLabel(kv::Crc32Buf(bytes.data(), bytes.size())); }
+
+// "Result", and the wait for the worker's answer.
+void Compute(kvapp::CalculatorWindow& calc) {
+  calc.computeResult();
+  kvtest::Require(calc.runner()->waitForIdle(), "the calculation did not end");
+}
 
 }  // namespace
 
@@ -68,7 +77,7 @@ class CalculatorWindowTest : public QObject {
     if (!start.isNull()) calc.startField()->setText(start);
     if (!end.isNull()) calc.endField()->setText(end);
 
-    calc.computeResult();
+    Compute(calc);
     QCOMPARE(app.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     for (const auto& m : app.messages.messages()) QCOMPARE(m.icon, kvui::MessageIcon::Warning);
     QCOMPARE(calc.resultLabel()->text(), range.empty() ? QString("Crc = 0x") : CrcLabel(range));
@@ -84,12 +93,41 @@ class CalculatorWindowTest : public QObject {
     app.dialogs.push(path);
     calc.selectSection();
     QCOMPARE(calc.startField()->text(), QString("00000100"));
-    calc.computeResult();
+    Compute(calc);
     // The range after the header is what the header's Crc32 covers.
     QCOMPARE(calc.resultLabel()->text(), CrcLabel(kvtest::U32At(section, 0)));
-    calc.computeResult();
+    Compute(calc);
     QCOMPARE(app.messages.texts(), QStringList{"No file selected !"});
     QCOMPARE(calc.resultLabel()->text(), QString("Crc = 0x"));
+  }
+
+  // A file of gigabytes is read on the worker: the window keeps handling
+  // events, its controls are off meanwhile, and hiding it stops the reading
+  // without a message.
+  void largeFileComputesOnTheWorkerAndHidingCancels() {
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    const QString path = QDir(app.workDir).filePath("huge.bin");
+    WriteBytes(path, Bytes{1});
+    QVERIFY(QFile::resize(path, qint64(5) << 30));  // sparse: nothing is written
+    app.dialogs.push(path);
+    calc.show();
+    calc.selectFile();
+    calc.endField()->setText("FFFFFFFF");  // the 4 GiB the field can take
+    calc.computeResult();
+    QVERIFY(calc.runner()->isBusy());
+    QVERIFY(!calc.resultButton()->isEnabled());
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    QTRY_VERIFY(ticks >= 3);
+    calc.hide();
+    QVERIFY(calc.runner()->waitForIdle());
+    QCOMPARE(app.messages.texts(), QStringList());
+    QCOMPARE(calc.resultLabel()->text(), QString("0x"));
+    QVERIFY(calc.selectedFile().isEmpty());
+    QVERIFY(calc.resultButton()->isEnabled());
   }
 
   void cancelledSelectionKeepsNoFile() {
@@ -123,7 +161,7 @@ class CalculatorWindowTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     QTest::newRow("start takes hex digits") << false << "12abCDgz!-" << "12abCD";
-    QTest::newRow("end takes decimal digits") << true << "12abCD9g" << "129";
+    QTest::newRow("end takes hex digits") << true << "12abCD9g x" << "12abCD9";
     QTest::newRow("at most 8 characters") << false << "0123456789" << "01234567";
   }
   void keyFilters() {
@@ -176,21 +214,47 @@ class CalculatorWindowTest : public QObject {
     QCOMPARE(calc.focusWidget(), focusOnEnd ? calc.endField() : calc.startField());
   }
 
-  void backspaceAndPasteChangeNothing() {
+  // Backspace deletes; a paste takes hexadecimal text, also with a "0x"
+  // prefix or blanks around it, and refuses anything else whole.
+  void backspaceAndPaste_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("hex") << "aBc9" << "12" << "12aBc9";
+    QTest::newRow("prefix and blanks") << " 0x0000ABCD\n" << "" << "0000ABCD";
+    QTest::newRow("not hex") << "zz99" << "12" << "12";
+    QTest::newRow("prefix alone") << "0x" << "12" << "12";
+    QTest::newRow("too long for the field") << "1234567" << "12" << "12";
+  }
+  void backspaceAndPaste() {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
     AppFixture app;
     kvapp::CalculatorWindow calc(*app.context);
     calc.show();
-    QApplication::clipboard()->setText("zz99");
+    QApplication::clipboard()->setText(clipboard);
     for (QLineEdit* field : {calc.startField(), calc.endField()}) {
       field->setText("1234");
       field->setFocus();
       field->end(false);
       QTest::keyClick(field, Qt::Key_Backspace);
-      QCOMPARE(field->text(), QString("1234"));
-      field->clear();
+      QCOMPARE(field->text(), QString("123"));
+      field->setText(before);
+      field->end(false);
       QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-      QCOMPARE(field->text(), QString());
+      QCOMPARE(field->text(), after);
     }
+  }
+
+  // Escape closes the calculator, also from inside a field.
+  void escapeCloses() {
+    AppFixture app;
+    kvapp::CalculatorWindow calc(*app.context);
+    calc.show();
+    calc.startField()->setFocus();
+    QTest::keyClick(calc.startField(), Qt::Key_Escape);
+    QVERIFY(!calc.isVisible());
   }
 };
 

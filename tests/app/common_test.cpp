@@ -103,8 +103,8 @@ class CommonTest : public QObject {
     QVERIFY(menus.isEnabled());
   }
 
-  // Cancel reaches the call through its Progress; a call that stops with an
-  // error then is neither a result nor a failure to report.
+  // The Cancel button reaches the call through its Progress; the call ends
+  // with the Cancelled error, which the runner does not report itself.
   void runnerCancelStopsTheCallQuietly() {
     QWidget window;
     QProgressBar bar(&window);
@@ -113,7 +113,7 @@ class CommonTest : public QObject {
     window.show();
     MessageRecorder recorder;
     QVERIFY(!cancel->isVisible());
-    bool done = false, failed = false;
+    bool done = false;
     QVERIFY(runner.run(
         [](kv::Progress& p) {
           p.setMaximum(100);
@@ -121,14 +121,13 @@ class CommonTest : public QObject {
           while (!p.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           p.throwIfCancelled();
         },
-        [&] { done = true; }, [&](const kv::Error&) { failed = true; }));
+        [&] { done = true; }));
     QVERIFY(cancel->isVisible());
     QTRY_COMPARE(bar.value(), 40);
     cancel->click();
     QVERIFY(runner.waitForIdle());
-    QVERIFY(!done && !failed);
+    QVERIFY(!done);
     QVERIFY(recorder.messages().isEmpty());
-    QCOMPARE(bar.value(), 0);
     QVERIFY(!cancel->isVisible());
 
     // The next call starts uncancelled; one that completes despite a cancel

@@ -1,6 +1,9 @@
 // The main window driven through its commands: images built in the test,
 // file names fed through scripted dialogs, messages read from the recorder.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -43,7 +46,7 @@ Bytes GzipOf(const QString& scratchDir, const std::string& storedName, const Byt
   {
     kv::InputFile in(kvui::ToPath(plain));
     kv::OutputFile out(kvui::ToPath(packed));
-    kv::GzipFile(in, out, storedName, 0x5A5A0102, 3, 9, [](std::span<const uint8_t>) {});
+    kv::GzipFile(in, storedName, 0x5A5A0102, 3, 9, kv::NoProgress(), [&](std::span<const uint8_t> c) { out.write(c); });
     out.commit();
   }
   const QByteArray bytes = ReadBytes(packed);
@@ -67,7 +70,7 @@ class MainWindowTest : public QObject {
   // Runs a command and waits until its result has been delivered.
   void run(void (kvapp::MainWindow::*command)()) {
     (window.get()->*command)();
-    QVERIFY(window->runner()->waitForIdle());
+    kvtest::Require(window->runner()->waitForIdle(), "the command did not end");
   }
 
   QString image(const QString& name, const Bytes& bytes) {
@@ -97,11 +100,12 @@ class MainWindowTest : public QObject {
   void startsWithMenusEmptyGridAndNoStatus() {
     QCOMPARE(window->windowTitle(), QString("KV") + QString::fromStdString(kv::GetVersionText()));
     QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The captions as shown, each with a mnemonic (Alt+F opens "Firmware").
     QStringList captions;
     for (QAction* a : window->menuBar()->actions()) captions << a->text();
-    QCOMPARE(captions, (QStringList{"  Firmware ", " Editor ", " Tools  ", " Settings ", " Help"}));
+    QCOMPARE(captions, (QStringList{"  &Firmware ", " &Editor ", " &Tools  ", " &Settings ", " &Help"}));
     QStringList tools;
-    for (QAction* a : window->menu(" Tools  ")->actions()) tools << a->text();
+    for (QAction* a : window->menu(" Tools  ")->actions()) tools << a->text().remove('&');
     QCOMPARE(tools, (QStringList{"Decompress", "Compress", "Calc Crc32", "Search Palettes", "Light Meter", "Bitrate"}));
     // Windows that do not exist yet keep their items, disabled.
     for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes", "Light Meter",
@@ -122,7 +126,131 @@ class MainWindowTest : public QObject {
     QCOMPARE(grid->horizontalHeader()->height(), 22);
     QCOMPARE(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(window->statusText(), QString());
-    QCOMPARE(window->centralWidget()->size(), QSize(628, 388));
+  }
+
+  // The window opens wide enough for eight sections and grows as a whole.
+  void resizesWithTheGridAndShowsEightSections() {
+    QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QCOMPARE(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QCOMPARE(window->centralWidget()->height(), 388);
+    std::map<size_t, Bytes> all;
+    for (size_t slot = 0; slot < 8; ++slot) all[slot] = kvtest::Section(kvtest::Pattern(100));
+    app->dialogs.push(image("fw.bin", kvtest::Type7Image(16, all)));
+    run(&kvapp::MainWindow::fwInfo);
+    QCOMPARE(window->grid()->sectionColumns(), 8);
+    QCOMPARE(window->grid()->horizontalScrollBar()->maximum(), 0);  // all eight in view
+
+    const QSize before = window->grid()->size();
+    window->resize(window->width() + 300, window->height() + 200);
+    QTRY_COMPARE(window->grid()->width(), before.width() + 300);
+    QCOMPARE(window->grid()->height(), before.height() + 200);
+  }
+
+  void keyboardShortcutsAndExit() {
+    QCOMPARE(window->menuAction("Fw Info")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(window->menuAction("KV Help")->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(window->menuAction("Exit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QStringList firmware;
+    for (QAction* a : window->menu("  Firmware ")->actions())
+      if (!a->isSeparator() && a->isVisible()) firmware << a->text();
+    QCOMPARE(firmware, (QStringList{"&Fw Info", "&Extract", "&Compile", "E&xit"}));
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(window->menu("  Firmware ")->isVisible());
+    window->menu("  Firmware ")->close();
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(app->dialogs.requests().size(), 1);  // Fw Info asked for a file
+    QSignalSpy closed(window.get(), &kvapp::MainWindow::closed);
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(closed.count(), 1);
+  }
+
+  // The caption names the image the grid shows; the Firmware menu lists the
+  // last five, newest first, and runs Fw Info on the one chosen.
+  void captionAndRecentImages() {
+    const QString base = window->windowTitle();
+    const Bytes s = kvtest::Section(kvtest::Pattern(50));
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i) paths << image(QString("fw%1.bin").arg(i), kvtest::Type7Image(16, {{0, s}}));
+    for (const QString& p : paths) {
+      app->dialogs.push(p);
+      run(&kvapp::MainWindow::fwInfo);
+    }
+    QCOMPARE(window->windowTitle(), base + " - fw6.bin");
+    QCOMPARE(window->shownImage(), QFileInfo(paths[5]).absoluteFilePath());
+
+    emit window->menu("  Firmware ")->aboutToShow();
+    const QList<QAction*> recent = window->recentImageActions();
+    QCOMPARE(recent.size(), 5);
+    QVERIFY(recent[0]->text().startsWith("&1 ") && recent[0]->text().endsWith("fw6.bin"));
+    QVERIFY(recent[4]->text().endsWith("fw2.bin"));
+    QVERIFY(ReadBytes(app->iniPath()).contains("[RECENT]"));
+
+    recent[4]->trigger();
+    QVERIFY(window->runner()->waitForIdle());
+    QCOMPARE(window->windowTitle(), base + " - fw2.bin");
+    QCOMPARE(app->dialogs.requests().size(), 6);  // no dialog for a recent image
+    emit window->menu("  Firmware ")->aboutToShow();
+    QVERIFY(window->recentImageActions()[0]->text().endsWith("fw2.bin"));
+
+    // Extract's dialog starts at the image shown, pre-selected.
+    run(&kvapp::MainWindow::extract);
+    QCOMPARE(app->dialogs.lastRequest().folder, QFileInfo(paths[1]).absoluteFilePath());
+  }
+
+  // An image file dropped onto the window is shown as Fw Info shows it.
+  void droppedImageRunsFwInfo() {
+    const Bytes s = kvtest::Section(kvtest::Pattern(50));
+    const QString path = image("dropped.bin", kvtest::Type7Image(16, {{0, s}, {3, s}}));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    QVERIFY(window->runner()->waitForIdle());
+    QCOMPARE(headings(), (QStringList{"Bst", "Pri"}));
+    QCOMPARE(window->statusText(), QString("Found 2 sections"));
+    QCOMPARE(app->dialogs.requests().size(), 0);
+
+    // Two files, or a folder, are not taken.
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)});
+    QDragEnterEvent enterTwo(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enterTwo);
+    QVERIFY(!enterTwo.isAccepted());
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(app->workDir)});
+    QDragEnterEvent enterFolder(QPoint(10, 10), Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enterFolder);
+    QVERIFY(!enterFolder.isAccepted());
+  }
+
+  // Cells are selected and copied as tab-separated text; a CRC-32 that does
+  // not match its payload is shown in red.
+  void gridCellsCopyAndWrongCrcInRed() {
+    const Bytes good = kvtest::Section(kvtest::Pattern(64));
+    Bytes damaged = good;
+    damaged[300] ^= 0xFF;
+    app->dialogs.push(image("fw.bin", kvtest::Type7Image(16, {{0, good}, {1, damaged}})));
+    run(&kvapp::MainWindow::fwInfo);
+    kvapp::SectionGrid* grid = window->grid();
+    QCOMPARE(grid->item(9, 1)->text(), QString("Wrong !"));
+    QCOMPARE(grid->item(9, 1)->foreground().color(), QColor(Qt::red));
+    QVERIFY(grid->item(9, 0)->foreground().color() != QColor(Qt::red));
+
+    grid->setFocus();
+    grid->setRangeSelected(QTableWidgetSelectionRange(8, 0, 9, 1), true);  // Magic Constant, Verify Crc32
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("0x00000000\t0x00000000\nOk !\tWrong !"));
+
+    // Another image shows its own verdict in the usual colour.
+    app->dialogs.push(image("good.bin", kvtest::Type7Image(16, {{0, good}, {1, good}})));
+    run(&kvapp::MainWindow::fwInfo);
+    QVERIFY(grid->item(9, 1)->foreground().color() != QColor(Qt::red));
   }
 
   void fadesIn() {
@@ -171,19 +299,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->grid()->cellText(1, 1), QString("0x00000064"));  // right after the 100 header bytes
   }
 
-  // A refusal shows its message; only a damaged image clears the count.
+  // A refusal shows its message; only a damaged image clears the count, and
+  // with it the grid and the image's name in the caption.
   void fwInfoRefusals_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("status");
-    QTest::newRow("not an image") << 0 << "File format is not supported !" << "Found 2 sections";
-    QTest::newRow("2048 bytes") << 1 << "File firmware ERROR !" << "Found 0 sections";
-    QTest::newRow("missing file") << 2 << QString(kv::kFileError) << "Found 2 sections";
+    QTest::addColumn<QStringList>("after");
+    const QStringList kept{"Bst", "Pri"};
+    QTest::newRow("not an image") << 0 << "File format is not supported !" << "Found 2 sections" << kept;
+    QTest::newRow("2048 bytes") << 1 << "File firmware ERROR !" << "Found 0 sections"
+                                << QStringList{"Sec. 1", "Sec. 2", "Sec. 3", "Sec. 4", "Sec. 5", "Sec. 6"};
+    QTest::newRow("missing file") << 2 << QString(kv::kFileError) << "Found 2 sections" << kept;
   }
   void fwInfoRefusals() {
     QFETCH(int, kind);
     QFETCH(QString, message);
     QFETCH(QString, status);
+    QFETCH(QStringList, after);
     const Bytes s = kvtest::Section(kvtest::Pattern(10));
     app->dialogs.push(image("good.bin", kvtest::Type7Image(16, {{0, s}, {3, s}})));
     run(&kvapp::MainWindow::fwInfo);
@@ -203,7 +336,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->messages.messages()[0].icon, MessageIcon::Warning);
     if (kind == 2) QVERIFY(app->messages.messages()[0].detail.contains("gone.bin"));
     QCOMPARE(window->statusText(), status);
-    QCOMPARE(headings(), (QStringList{"Bst", "Pri"}));  // the grid keeps what it showed
+    QCOMPARE(headings(), after);
+    QCOMPARE(window->windowTitle().endsWith(" - good.bin"), kind != 1);
+    if (kind == 1) QCOMPARE(window->grid()->cellText(1, 1), QString());
   }
 
   void cancelledDialogDoesNothing() {
@@ -255,11 +390,60 @@ class MainWindowTest : public QObject {
     QCOMPARE(ToBytes(ReadBytes(QDir(sectionsDir()).filePath("dsp_fw.bin"))), content);
   }
 
-  void compileRefusesMissingSectionsFolder() {
+  // Section files another image left behind are compiled in only when the
+  // user answers Yes to the question that names them.
+  void compileAsksBeforeTakingUnlistedSectionFiles_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+  }
+  void compileAsksBeforeTakingUnlistedSectionFiles() {
+    QFETCH(bool, yes);
+    const Bytes s = kvtest::Section(kvtest::Pattern(500));
+    const Bytes all = kvtest::Type7Image(16, {{0, s}, {1, s}, {6, s}});
+    app->dialogs.push(image("other.bin", all));
+    run(&kvapp::MainWindow::extract);
+    app->dialogs.push(image("fw.bin", kvtest::Type7Image(16, {{0, s}})));
+    run(&kvapp::MainWindow::extract);
+    app->messages.clear();
+    window->setStatusText("before");
+
+    app->messages.answer(yes);
+    run(&kvapp::MainWindow::compile);
+    const auto& question = app->messages.messages().value(0);
+    QCOMPARE(question.icon, MessageIcon::Question);
+    QCOMPARE(question.text, QString("Section files not listed in Hdr.bin !"));
+    QVERIFY2(question.detail.contains("Bld.bin, Dsp.bin"), qPrintable(question.detail));
+    if (yes) {
+      QCOMPARE(app->messages.texts().mid(1), QStringList{"Firmware compiled !"});
+      QCOMPARE(ToBytes(ReadBytes(app->appPath("FW.mod"))), all);
+      QCOMPARE(window->statusText(), QString("Firmware file created : FW.mod"));
+    } else {
+      QCOMPARE(app->messages.messages().size(), 1);
+      QVERIFY(!QFile::exists(app->appPath("FW.mod")));
+      QCOMPARE(window->statusText(), QString("Section files not listed in Hdr.bin !"));
+    }
+  }
+
+
+  // A failed Compile or Extract says so in the status bar too.
+  void compileAndExtractFailuresShowInStatus() {
     run(&kvapp::MainWindow::compile);
     QCOMPARE(app->messages.texts(), QStringList{"Specified path was not found !"});
-    QCOMPARE(window->statusText(), QString());
+    QCOMPARE(window->statusText(), QString("Specified path was not found !"));
     QVERIFY(!QFile::exists(app->appPath("FW.mod")));
+
+    // A sections folder that cannot be made: a file stands in its way.
+    WriteBytes(app->appPath("blocker"), Bytes{1});
+    kv::PathSettings paths = window->options()->paths();
+    paths.sections = app->appPath("blocker/Sections/").toStdString();
+    window->options()->setPaths(paths);
+    app->messages.clear();
+    app->dialogs.push(image("fw.bin", kvtest::Type7Image(16, {{0, kvtest::Section(kvtest::Pattern(10))}})));
+    run(&kvapp::MainWindow::extract);
+    QCOMPARE(app->messages.texts().size(), 1);
+    QCOMPARE(window->statusText(), app->messages.texts()[0]);
+    QCOMPARE(headings(), QStringList{"Bst"});  // the image was read before the folder failed
   }
 
   void decompressAndCompressRoundTrip() {
@@ -319,6 +503,28 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->messages.texts(), QStringList());
   }
 
+  // Closing the program in the middle of a command cancels it: the window
+  // goes at once, runs no event loop on the way and delivers nothing.
+  void destroyingTheWindowCancelsTheRunningCommand() {
+    std::atomic<bool> sawCancel{false};
+    bool delivered = false;
+    QVERIFY(window->runner()->run(
+        [&](kv::Progress& p) {
+          while (!p.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          sawCancel = true;
+          p.throwIfCancelled();
+        },
+        [&] { delivered = true; }, [&](const kv::Error&) { delivered = true; }));
+    bool eventRan = false;
+    QTimer::singleShot(0, [&] { eventRan = true; });
+    window.reset();
+    QVERIFY(sawCancel);
+    QVERIFY2(!eventRan, "the destructor ran the event loop");
+    QCoreApplication::processEvents();
+    QVERIFY(!delivered);
+    QCOMPARE(app->messages.texts(), QStringList());
+  }
+
   void pluggedEditorOpensModallyWithMainWindowHidden() {
     QDialog editor(window.get());
     QString refusal = "File \"Rom.bin\" not found !";
@@ -374,10 +580,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->opened.last(), QDir(app->workDir).absoluteFilePath("Help.pdf"));
   }
 
-  void helpThatCannotOpenIsReported() {
+  // Without a program for PDF files the guide is still there: the message
+  // says so and where it is, whether it was written just now or found.
+  void helpWithoutViewerSaysWhereTheGuideIs() {
     app->context->setDocumentOpener([](const QString&) { return false; });
     window->openHelp();
-    QCOMPARE(app->messages.texts(), QStringList{"File \"Help.pdf\" is not found !"});
+    const QString written = QFileInfo(app->appPath("Help.pdf")).absoluteFilePath();
+    QVERIFY(ReadBytes(written).startsWith("%PDF"));
+    QCOMPARE(app->messages.texts(), QStringList{"No viewer could be started for Help.pdf !"});
+    QCOMPARE(app->messages.messages()[0].icon, MessageIcon::Warning);
+    QCOMPARE(app->messages.messages()[0].detail, QString("The user guide was written to %1").arg(written));
+    QVERIFY(window->isVisible());
+
+    app->messages.clear();
+    window->openHelp();
+    QCOMPARE(app->messages.messages()[0].detail, QString("The user guide is %1").arg(written));
   }
 
   void aboutBoxUncoversItsLabels() {

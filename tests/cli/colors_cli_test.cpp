@@ -1,5 +1,6 @@
 // Drives the real kestrova-cli through the colour-table commands.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "cli/cli_runner.h"
 #include "core/common/ini_file.h"
@@ -52,6 +53,8 @@ struct IndicesCase {
   std::vector<std::string> args;
   int status;
   kv::ColourIndices saved;  // from a start of 1, 2, 3
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const IndicesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ColorsIndicesTest : public ColorsCliTest, public ::testing::WithParamInterface<IndicesCase> {};

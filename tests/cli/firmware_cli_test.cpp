@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "cli/cli_runner.h"
 #include "core/common/crc32.h"
@@ -85,6 +86,35 @@ TEST_F(FirmwareCliTest, RefusalsExitWithStatusOneAndTheMessage) {
   EXPECT_EQ(Run({"--help"}).status, 0);
 }
 
+// Extracting into a folder that still holds another image's section files
+// leaves them there; compile refuses to take them in silently.
+TEST_F(FirmwareCliTest, CompileRefusesSectionFilesThatHdrBinDoesNotList) {
+  std::map<size_t, Bytes> eight;
+  for (size_t i = 0; i < 8; ++i) eight[i] = kvtest::Section(kvtest::Pattern(1000 + 100 * i, uint8_t(i)));
+  kvtest::WriteFile(dir / "other.bin", kvtest::Type7Image(16, eight));
+  const Bytes three = kvtest::Type7Image(16, {{0, eight[0]}, {3, eight[3]}, {5, eight[5]}});
+  kvtest::WriteFile(dir / "fw.bin", three);
+  ASSERT_EQ(Run({"extract", (dir / "other.bin").string()}).status, 0);
+  ASSERT_EQ(Run({"extract", (dir / "fw.bin").string()}).status, 0);
+
+  auto refused = Run({"compile"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.substr(0, 37), "Section files not listed in Hdr.bin !");
+  EXPECT_NE(refused.err.find("Bld.bin, Hal.bin, X-5.bin, Dsp.bin, X-8.bin"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--include-unlisted"), std::string::npos) << refused.err;
+  EXPECT_FALSE(kvtest::fs::exists(dir / "FW.mod"));
+
+  auto included = Run({"compile", "--include-unlisted"});
+  ASSERT_EQ(included.status, 0) << included.err;
+  EXPECT_EQ(included.lastLine(), "Firmware file created : FW.mod");
+  EXPECT_EQ(ReadFile(dir / "FW.mod"), kvtest::Type7Image(16, eight)) << "all eight files built in";
+
+  for (const char* name : {"Bld.bin", "Hal.bin", "X-5.bin", "Dsp.bin", "X-8.bin"}) kvtest::fs::remove(dir / "Sections" / name);
+  auto exact = Run({"compile"});
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  EXPECT_EQ(ReadFile(dir / "FW.mod"), three) << "the image Hdr.bin describes compiles as before";
+}
+
 TEST_F(FirmwareCliTest, ExtractWithDecompressThenCompress) {
   // A gzip member made by the command itself from a plain file, wrapped as a section.
   kvtest::WriteFile(dir / "work" / "dsp_fw.bin", kvtest::Pattern(70000));
@@ -143,5 +173,50 @@ TEST_F(FirmwareCliTest, CrcOfRanges) {
   std::snprintf(expected, sizeof expected, "Crc = 0x%08X", kv::Crc32Buf(Bytes(26, 0)));
   EXPECT_EQ(Run({"crc", (dir / "big.bin").string(), "--start", "FFFFFFF0"}).lastLine(), expected);
 }
+
+// Hexadecimal options take an optional 0x prefix; anything else is a usage
+// error that names the option, never a silent 0.
+struct HexOptionCase {
+  const char* label;
+  std::vector<std::string> args;  // after "crc FILE"
+  int status;
+  const char* expected;  // the status line (exit 0) or a piece of stderr (exit 2)
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const HexOptionCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class CrcHexOptionTest : public FirmwareCliTest, public ::testing::WithParamInterface<HexOptionCase> {};
+
+TEST_P(CrcHexOptionTest, ParsesOrRefuses) {
+  const Bytes section = kvtest::Section(kvtest::Pattern(0xCB8));  // 0xDB8 bytes in all
+  kvtest::WriteFile(dir / "Pri.bin", section);
+  std::vector<std::string> args = {"crc", (dir / "Pri.bin").string()};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const auto run = Run(args);
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  if (GetParam().status == 0) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "Crc = 0x%08X", kvtest::U32At(section, 0));
+    EXPECT_EQ(run.lastLine(), expected);
+  } else {
+    EXPECT_NE(run.err.find(GetParam().expected), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrcHexOptionTest,
+    ::testing::Values(HexOptionCase{"Prefixed", {"--start", "0x100", "--end", "0xDB8"}, 0, ""},
+                      HexOptionCase{"UpperPrefix", {"--start", "0X100", "--end", "0XdB8"}, 0, ""},
+                      HexOptionCase{"Bare", {"--start", "100", "--end", "db8"}, 0, ""},
+                      HexOptionCase{"LeadingZeros", {"--start", "0x00000100", "--end", "00000DB8"}, 0, ""},
+                      HexOptionCase{"NotHex", {"--start", "zz"}, 2, "--start"},
+                      HexOptionCase{"TrailingJunk", {"--end", "0xDB8g"}, 2, "--end"},
+                      HexOptionCase{"PrefixOnly", {"--start", "0x"}, 2, "--start"},
+                      HexOptionCase{"Empty", {"--end", ""}, 2, "--end"},
+                      HexOptionCase{"Blank", {"--start", " 100"}, 2, "--start"},
+                      HexOptionCase{"Negative", {"--start=-1"}, 2, "--start"},
+                      HexOptionCase{"TooLarge", {"--end", "0x10000000000000000"}, 2, "--end"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

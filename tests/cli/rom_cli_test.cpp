@@ -1,6 +1,7 @@
 // kestrova-cli rom list / unpack / generate, run as a separate process.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "cli/cli_runner.h"
 #include "resources/rom/rom_fixtures.h"
@@ -81,6 +82,8 @@ struct CliRefusal {
   bool roms;  // whether the sections folder holds the two ROM files
   int status;
   const char* err;
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const CliRefusal& c, std::ostream* os) { *os << c.label; }
 };
 
 class RomCliRefusalTest : public RomCliTest, public ::testing::WithParamInterface<CliRefusal> {};

@@ -50,10 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path dir = Scratch();
   const fs::path image = dir / "fw.bin";
   Write(image, data, size);
-  Tolerate([&] {
-    kv::OpenedImage img = kv::OpenImage(image);
-    kv::ReadSectionInfo(*img.file, img.header, img.type);
-  });
+  kv::NoProgress progress;
+  Tolerate([&] { kv::ReadFirmwareInfo(image, progress); });
 
   const fs::path sections = dir / "Sections";
   fs::create_directories(sections);
@@ -63,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as a section file whose payload may be gzip.
   Write(sections / "Dsp.bin", data, size);
   kv::IniFile ini(dir / "kv.ini");
-  Tolerate([&] { kv::DecompressSectionFile(sections / "Dsp.bin", ini); });
+  Tolerate([&] { kv::DecompressSectionFile(sections / "Dsp.bin", ini, progress); });
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(sections, ec)) {
     if (entry.path().filename() != "Hdr.bin" && entry.path().filename() != "Dsp.bin") fs::remove(entry.path(), ec);
@@ -76,7 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(romSections / "Rom.bin", data, size);
   Tolerate([&] {
     kv::RomSet set = kv::ListRomFiles(romSections);
-    kv::NoProgress progress;
     kv::UnpackRomFiles(set, romFolder, ini, progress);
     kv::GenerateRom(romFolder, romSections, set.entries, ini, progress);
   });

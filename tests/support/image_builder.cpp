@@ -69,10 +69,11 @@ void PutU32(Bytes& b, size_t o, uint32_t v) {
 }
 
 void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  fs::create_directories(path.parent_path());
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  ASSERT_TRUE(f.good()) << path;
+  Require(f.good(), "writing " + path.string());
 }
 
 void WriteFile(const fs::path& path, const std::string& text) {
@@ -92,7 +93,8 @@ std::string ReadText(const fs::path& path) {
 void TempDirTest::SetUp() {
   static std::mt19937_64 rng{std::random_device{}()};
   dir = fs::temp_directory_path() / ("kv-test-" + std::to_string(rng()));
-  fs::create_directories(dir);
+  std::error_code ec;
+  Require(fs::create_directories(dir, ec), "creating " + dir.string());
 }
 
 void TempDirTest::TearDown() {

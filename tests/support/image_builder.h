@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace kvtest {
 
 namespace fs = std::filesystem;
@@ -46,6 +48,7 @@ Bytes Type12Image(const std::map<size_t, Bytes>& sections);
 uint32_t U32At(const Bytes& b, size_t offset);
 void PutU32(Bytes& b, size_t offset, uint32_t v);
 
+// Writes a file (and its missing folders); stops the test when it cannot.
 void WriteFile(const fs::path& path, std::span<const uint8_t> bytes);
 void WriteFile(const fs::path& path, const std::string& text);
 Bytes ReadFile(const fs::path& path);

@@ -1,7 +1,9 @@
 // The Color window driven through its grid, buttons and the scripted file
 // dialogs, without a screen.
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -114,6 +116,28 @@ class ColorWindowTest : public QObject {
       QCOMPARE(bool(flags & Qt::ItemIsUserCheckable), c >= ColorWindow::kTrans && c <= ColorWindow::kBackg);
       QCOMPARE(g->item(5, c)->textAlignment(), int(Qt::AlignCenter));
     }
+  }
+
+  // The grid shows more rows as the window grows; cells copy as
+  // tab-separated text; Escape closes the window.
+  void resizesCopiesAndClosesOnEscape() {
+    Fixture f;
+    ColorWindow w(f.context, f.table);
+    w.show();
+    QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QCOMPARE(w.grid()->height(), 420);
+    const int width = w.grid()->width();
+    w.resize(w.width() + 100, w.height() + 200);
+    QTRY_COMPARE(w.grid()->height(), 620);
+    QCOMPARE(w.grid()->width(), width);
+
+    w.grid()->setFocus();
+    w.grid()->setRangeSelected(QTableWidgetSelectionRange(0, ColorWindow::kNum, 1, ColorWindow::kRgb), true);
+    QTest::keyClick(w.grid(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0\t#050403\n1\t#FD0026"));
+
+    QTest::keyClick(w.grid(), Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
   }
 
   void checkBoxRules_data() {

@@ -1,5 +1,7 @@
 // The Rom.bin editor driven through its menu and grid, without a screen.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QStyle>
@@ -38,9 +40,9 @@ class RomEditorTest : public QObject {
     // Runs a menu item and waits for its command to end.
     void trigger(const char* item) {
       QAction* action = window.menuAction(QString::fromLatin1(item));
-      QVERIFY2(action, item);
+      kvtest::Require(action != nullptr, std::string("menu item ") + item);
       action->trigger();
-      QVERIFY(window.runner()->waitForIdle());
+      kvtest::Require(window.runner()->waitForIdle(), std::string(item) + " did not end");
     }
     QString cell(int row, int column) const { return window.grid()->item(row, column)->text(); }
     bool checked(int row) const { return window.grid()->item(row, RomEditor::kSel)->checkState() == Qt::Checked; }
@@ -176,9 +178,70 @@ class RomEditorTest : public QObject {
     f.put("Rom1.bin", RomImage({{"a", Text("a")}}));
     f.window.show();
     f.trigger("UnSelect");
+    f.messages.answer(true);
     f.trigger("Generate");
     QVERIFY(!kvtest::fs::exists(f.sections() / "Rom1.mod"));
-    QCOMPARE(f.messages.lastText(), QStringLiteral("File \"Rom.mod\" is created !"));
+    QCOMPARE(f.messages.texts(), (QStringList{QStringLiteral("Rom1.mod will hold 0 of 1 entries: it is not written"),
+                                              QStringLiteral("File \"Rom.mod\" is created !")}));
+  }
+
+  // The boxes choose what is unpacked too, so Generate asks before it leaves
+  // entries out, naming what each file will hold.
+  void generateAsksBeforeLeavingEntriesOut() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"a", Text("a")}, {"b", Text("b")}, {"c", Text("c")}}));
+    f.put("Rom2.bin", RomImage({{"d", Text("d")}, {"e", Text("e")}}));
+    f.window.show();
+    f.trigger("UnPack");
+    f.messages.clear();
+    f.setChecked(1, false);
+    f.setChecked(3, false);
+    f.setChecked(4, false);
+    const QString status = f.window.statusText();
+    f.trigger("Generate");  // answered No
+    QCOMPARE(f.messages.messages().size(), 1);
+    QCOMPARE(f.messages.messages()[0].icon, kvui::MessageIcon::Question);
+    QCOMPARE(f.messages.messages()[0].text,
+             QStringLiteral("Rom.mod will hold 2 of 3 entries\nRom2.mod will hold 0 of 2 entries: it is not written"));
+    QVERIFY(!kvtest::fs::exists(f.sections() / "Rom.mod"));
+    QCOMPARE(f.window.statusText(), status);
+
+    f.messages.answer(true);
+    f.trigger("Generate");
+    QCOMPARE(kvtest::ReadFile(f.sections() / "Rom.mod"), RomImage({{"a", Text("a")}, {"c", Text("c")}}));
+    QVERIFY(!kvtest::fs::exists(f.sections() / "Rom2.mod"));
+
+    // With every box checked nothing is asked.
+    f.messages.clear();
+    f.trigger("Select All");
+    f.trigger("Generate");
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("File \"Rom.mod\" is created !")});
+  }
+
+  // The window can be resized and maximised; the names take the width it
+  // gains. Cells copy as tab-separated text; Escape closes the window.
+  void resizesCopiesAndClosesOnEscape() {
+    Fixture f;
+    f.put("Rom.bin", RomImage({{"res/a.bin", Text("alpha")}, {"b.txt", Text("bee")}}));
+    f.window.show();
+    QVERIFY(f.window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QCOMPARE(f.window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QTableWidget* grid = f.window.grid();
+    const int name = grid->columnWidth(RomEditor::kName);
+    QVERIFY(name >= 267);
+    QCOMPARE(grid->horizontalHeader()->length(), grid->viewport()->width());  // the columns fill the grid
+    f.window.resize(f.window.width() + 200, f.window.height() + 100);
+    QTRY_COMPARE(grid->columnWidth(RomEditor::kName), name + 200);
+    QCOMPARE(grid->columnWidth(RomEditor::kOffset), 80);
+
+    f.window.grid()->setFocus();
+    f.window.grid()->setRangeSelected(QTableWidgetSelectionRange(0, RomEditor::kNum, 1, RomEditor::kLength), true);
+    QTest::keyClick(f.window.grid(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("1\tres\\a.bin\t0x00001000\t0x00000005\n2\tb.txt\t0x00001800\t0x00000003"));
+
+    QTest::keyClick(f.window.grid(), Qt::Key_Escape);
+    QVERIFY(!f.window.isVisible());
   }
 
   void failedCommandShowsTheError() {

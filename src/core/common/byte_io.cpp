@@ -11,13 +11,13 @@ ByteReader::ByteReader(std::span<const uint8_t> data, std::string source, std::s
 
 void ByteReader::need(size_t n, const char* field) const {
   if (n > data_.size() - pos_) {
-    fail(std::string(field) + " at " + Hex8(uint32_t(pos_)) + " needs " + std::to_string(n) +
+    fail(std::string(field) + " at " + HexOffset(pos_) + " needs " + std::to_string(n) +
          " bytes, " + std::to_string(data_.size() - pos_) + " left");
   }
 }
 
 void ByteReader::fail(const std::string& detail) const {
-  throw Error(message_, source_.empty() ? detail : source_ + ": " + detail);
+  throw Error(ErrorKind::Damaged, message_, source_.empty() ? detail : source_ + ": " + detail);
 }
 
 uint8_t ByteReader::u8(const char* field) {
@@ -57,7 +57,7 @@ void ByteReader::skip(size_t n, const char* field) {
 }
 
 void ByteReader::seek(size_t offset) {
-  if (offset > data_.size()) fail("seek to " + Hex8(uint32_t(offset)) + " past the end");
+  if (offset > data_.size()) fail("seek to " + HexOffset(offset) + " past the end");
   pos_ = offset;
 }
 

@@ -11,8 +11,8 @@
 namespace kv {
 
 // Bounds-checked little-endian reader over a byte span. Every read checks the
-// remaining length first and throws Error(message, detail) naming the source,
-// the field and the offset when the data runs out.
+// remaining length first and throws Error(ErrorKind::Damaged, message,
+// detail) naming the source, the field and the offset when the data runs out.
 class ByteReader {
  public:
   ByteReader(std::span<const uint8_t> data, std::string source,

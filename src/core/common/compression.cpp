@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/common/crc32.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/gzip.h"
 #include "core/common/hex.h"
+#include "core/common/section_file.h"
 #include "core/common/section_meta.h"
 
 namespace kv {
@@ -52,14 +52,17 @@ bool IsGzipSection(const fs::path& sectionFile, GzipHead& head) {
   return IsGzipSignature(head);
 }
 
-std::string GunzipToFolder(const fs::path& sectionFile, const fs::path& folder) {
+std::string GunzipToFolder(const fs::path& sectionFile, const fs::path& folder, const Progress& progress,
+                           uint64_t maxOutput) {
   InputFile in(sectionFile);
   const GzipMemberHeader member = ReadGzipMemberHeader(in, TSectionHeader::kSize);
   const std::string sectionName = in.name();
   std::string name = member.name ? PlainFileName(*member.name) : std::string();
   if (name.empty() || name == sectionName) name = PathToUtf8(sectionFile.stem()) + ".payload";
   OutputFile out(folder / PathFromUtf8(name));
-  GunzipMember(in, TSectionHeader::kSize, out);
+  // The payload's end, as the section header states it, holds the member's ISIZE.
+  const TSectionHeader header = TSectionHeader::parse(in.readRange(0, TSectionHeader::kSize));
+  GunzipMember(in, TSectionHeader::kSize, out, progress, maxOutput, TSectionHeader::kSize + uint64_t(header.Length));
   out.commit();
   return name;
 }
@@ -68,10 +71,10 @@ void WriteGzipMeta(IniFile& ini, const std::string& sectionFileName, const std::
                    const TSectionHeader& h, const GzipHead& g) {
   ini.edit([&](IniDocument& doc) {
     doc.eraseSection(decompressedName);
-    doc.set(decompressedName, "SectionName", sectionFileName);
+    doc.set(decompressedName, gzip_ini::kSectionName, sectionFileName);
     for (const auto& [k, v] : SectionMetaKeys(h)) doc.set(decompressedName, k, v);
-    doc.set(decompressedName, "ModTime", HexDigits(LoadU32(g.data() + 4), 8));
-    doc.set(decompressedName, "OS", HexDigits(g[9], 2));
+    doc.set(decompressedName, gzip_ini::kModTime, HexDigits(LoadU32(g.data() + 4), 8));
+    doc.set(decompressedName, gzip_ini::kOs, HexDigits(g[9], 2));
   });
 }
 
@@ -79,8 +82,8 @@ bool ReadGzipMeta(const IniFile& ini, const std::string& fileName, TSectionHeade
   IniDocument doc = ini.load();
   if (!doc.hasSection(fileName)) return false;
   ReadSectionMetaFields(doc, fileName, h, "00000000");
-  StoreU32(g.data() + 4, HexTextToInt(doc.get(fileName, "ModTime", "00000000")));
-  g[9] = uint8_t(HexTextToInt(doc.get(fileName, "OS", "00")));
+  StoreU32(g.data() + 4, HexTextToInt(doc.get(fileName, gzip_ini::kModTime, "00000000")));
+  g[9] = uint8_t(HexTextToInt(doc.get(fileName, gzip_ini::kOs, "00")));
   return true;
 }
 
@@ -89,23 +92,25 @@ void EraseGzipMeta(IniFile& ini, const std::string& fileName) { ini.eraseSection
 std::string PackedFileName(const IniFile& ini, const std::string& fileName) {
   std::string result = "#.mod";
   IniDocument doc = ini.load();
-  if (doc.hasSection(fileName)) result = doc.get(fileName, "SectionName", result);
+  if (doc.hasSection(fileName)) result = doc.get(fileName, gzip_ini::kSectionName, result);
   result = result.size() >= 4 ? result.substr(0, result.size() - 4) : std::string();
   return result + ".mod";
 }
 
-std::string DecompressSectionFile(const fs::path& sectionFile, IniFile& ini) {
+std::string DecompressResult::statusText() const { return "File \"" + name + "\" unpacked"; }
+
+DecompressResult DecompressSectionFile(const fs::path& sectionFile, IniFile& ini, Progress& progress) {
   GzipHead head;
   if (!IsGzipSection(sectionFile, head)) {
-    throw Error(kFirmwareError, PathToUtf8(sectionFile.filename()) + ": the payload at offset 256 is not gzip data");
+    throw FirmwareError(PathToUtf8(sectionFile.filename()) + ": the payload at offset 256 is not gzip data");
   }
   TSectionHeader header = TSectionHeader::parse(InputFile(sectionFile).readRange(0, TSectionHeader::kSize));
-  const std::string name = GunzipToFolder(sectionFile, sectionFile.parent_path());
-  WriteGzipMeta(ini, PathToUtf8(sectionFile.filename()), name, header, head);
-  return name;
+  DecompressResult result{GunzipToFolder(sectionFile, sectionFile.parent_path(), progress)};
+  WriteGzipMeta(ini, PathToUtf8(sectionFile.filename()), result.name, header, head);
+  return result;
 }
 
-std::vector<std::string> DecompressSections(const fs::path& folder, IniFile& ini) {
+std::vector<std::string> DecompressSections(const fs::path& folder, IniFile& ini, Progress& progress) {
   std::vector<fs::path> candidates;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -116,12 +121,14 @@ std::vector<std::string> DecompressSections(const fs::path& folder, IniFile& ini
   for (const fs::path& file : candidates) {
     GzipHead head;
     if (!IsGzipSection(file, head)) continue;
-    names.push_back(DecompressSectionFile(file, ini));
+    names.push_back(DecompressSectionFile(file, ini, progress).name);
   }
   return names;
 }
 
-fs::path CompressToSection(const fs::path& file, IniFile& ini) {
+std::string CompressResult::statusText() const { return "File \"" + sourceName + "\" compressed"; }
+
+CompressResult CompressToSection(const fs::path& file, IniFile& ini, Progress& progress) {
   const std::string fileName = PathToUtf8(file.filename());
   const std::string outName = PackedFileName(ini, fileName);
   const fs::path target = SafeJoin(file.parent_path(), outName, kFileError);
@@ -133,21 +140,12 @@ fs::path CompressToSection(const fs::path& file, IniFile& ini) {
   const bool recorded = ReadGzipMeta(ini, fileName, header, gz);
 
   InputFile in(file);
-  OutputFile out(target);
-  out.fill(TSectionHeader::kSize, 0);
-  Crc32 crc;
-  uint64_t length = 0;
-  GzipFile(in, out, fileName, LoadU32(gz.data() + 4), gz[9], 9, [&](std::span<const uint8_t> chunk) {
-    crc.update(chunk);
-    length += chunk.size();
-  });
-  if (length > 0xFFFFFFFFu) throw Error(kFileError, fileName + ": the compressed data exceeds 4 GiB");
-  header.Crc32 = crc.value();
-  header.Length = uint32_t(length);
-  out.writeAt(0, header.bytes());
-  out.commit();
+  SectionFileWriter out(target);
+  GzipFile(in, fileName, LoadU32(gz.data() + 4), gz[9], 9, progress,
+           [&](std::span<const uint8_t> chunk) { out.write(chunk); });
+  out.commit(header);
   if (recorded) EraseGzipMeta(ini, fileName);
-  return target;
+  return {target, fileName};
 }
 
 }  // namespace kv

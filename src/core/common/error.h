@@ -1,9 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace kv {
+
+// What went wrong, for front ends that react to more than the text: they
+// branch on the kind, never on the message.
+enum class ErrorKind : uint8_t {
+  Refused,      // the request or its input is refused (the default)
+  FileAccess,   // a file or folder cannot be opened, read, written or replaced
+  Unsupported,  // a file that is not of a format the program reads
+  Damaged,      // a file of a known format contradicts itself or ends too early
+  NotFound,     // a folder or file the command needs is not there
+  EmptyRange,   // a byte range of zero or negative length
+  Unlisted,     // section files for slots that Hdr.bin does not list
+  Cancelled,    // the user stopped the operation; the file being written was dropped
+  Internal,     // a fault of the program itself
+};
 
 // The one error type of the core. `message` is the text the user sees in the
 // message box (for example "File firmware ERROR !"); `detail` says what was
@@ -11,11 +26,14 @@ namespace kv {
 class Error : public std::runtime_error {
  public:
   explicit Error(std::string message, std::string detail = {});
+  Error(ErrorKind kind, std::string message, std::string detail = {});
 
+  ErrorKind kind() const noexcept { return kind_; }
   const std::string& message() const noexcept { return message_; }
   const std::string& detail() const noexcept { return detail_; }
 
  private:
+  ErrorKind kind_ = ErrorKind::Refused;
   std::string message_;
   std::string detail_;
 };
@@ -32,6 +50,9 @@ inline constexpr const char* kFileError = "File access ERROR !";
 
 // Builds the error for a failed file operation from errno-style information.
 Error FileError(const std::string& what, const std::string& path, int errorNumber);
+
+// "File firmware ERROR !" for an image or Hdr.bin that contradicts itself.
+Error FirmwareError(const std::string& detail);
 
 // What a cancelled operation throws.
 Error CancelledError();

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/common/error.h"
+#include "core/common/hex.h"
 
 namespace kv {
 
@@ -45,6 +46,12 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+Error PastEndError(const fs::path& path, uint64_t offset, uint64_t length, uint64_t size) {
+  return Error(ErrorKind::FileAccess, kFileError,
+               "Cannot read \"" + PathToUtf8(path) + "\": " + HexRange(offset, offset + length) +
+                   " lies past its end (" + HexOffset(size) + ")");
+}
+
 fs::path PathFromUtf8(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
 }
@@ -81,10 +88,7 @@ size_t InputFile::readAt(uint64_t offset, std::span<uint8_t> out) {
 std::vector<uint8_t> InputFile::readRange(uint64_t offset, size_t length) {
   std::vector<uint8_t> buf(length);
   size_t got = readAt(offset, buf);
-  if (got != length) {
-    throw Error(kFileError, "Cannot read \"" + PathToUtf8(path_) + "\": " + std::to_string(length) +
-                                " bytes at offset " + std::to_string(offset) + " lie past its end");
-  }
+  if (got != length) throw PastEndError(path_, offset, length, size_);
   return buf;
 }
 
@@ -128,7 +132,8 @@ void OutputFile::fill(uint64_t count, uint8_t value) {
 
 void OutputFile::writeAt(uint64_t offset, std::span<const uint8_t> data) {
   if (offset > position_ || data.size() > position_ - offset) {
-    throw Error(kFileError, "Internal: patch outside the written part of \"" + PathToUtf8(target_) + "\"");
+    throw Error(ErrorKind::Internal, kFileError,
+                "Patch outside the written part of \"" + PathToUtf8(target_) + "\" at " + HexOffset(offset));
   }
   if (Seek(file_, offset) != 0 || std::fwrite(data.data(), 1, data.size(), file_) != data.size()) {
     throw FileError("Cannot write", PathToUtf8(target_), errno);
@@ -142,16 +147,14 @@ void OutputFile::readBackAt(uint64_t offset, std::span<uint8_t> out) {
   }
 }
 
-void OutputFile::copyFrom(InputFile& in, uint64_t offset, uint64_t length) {
+void OutputFile::copyFrom(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress) {
   uint64_t copied = 0;
   in.forEachChunk(offset, length, [&](std::span<const uint8_t> chunk) {
+    if (progress) progress->throwIfCancelled();
     write(chunk);
     copied += chunk.size();
   });
-  if (copied != length) {
-    throw Error(kFileError, "Cannot read \"" + PathToUtf8(in.path()) + "\": " + std::to_string(length) +
-                                " bytes at offset " + std::to_string(offset) + " lie past its end");
-  }
+  if (copied != length) throw PastEndError(in.path(), offset, length, in.size());
 }
 
 void OutputFile::commit() {
@@ -174,7 +177,8 @@ void WriteFileAtomically(const fs::path& target, std::span<const uint8_t> data) 
 std::vector<uint8_t> ReadWholeFile(const fs::path& path, uint64_t limit) {
   InputFile in(path);
   if (in.size() > limit) {
-    throw Error(kFileError, "\"" + PathToUtf8(path) + "\" is too large (" + std::to_string(in.size()) + " bytes)");
+    throw Error(ErrorKind::FileAccess, kFileError,
+                "\"" + PathToUtf8(path) + "\" is too large (" + std::to_string(in.size()) + " bytes)");
   }
   return in.readRange(0, size_t(in.size()));
 }

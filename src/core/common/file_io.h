@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/common/progress.h"
+
 namespace kv {
 
 namespace fs = std::filesystem;
@@ -58,8 +60,10 @@ class OutputFile {
   void fill(uint64_t count, uint8_t value);
   // Overwrites bytes at an earlier position; the write position stays at the end.
   void writeAt(uint64_t offset, std::span<const uint8_t> data);
-  // Copies [offset, offset + length) of an input file to the end.
-  void copyFrom(InputFile& in, uint64_t offset, uint64_t length);
+  // Copies [offset, offset + length) of an input file to the end; refuses a
+  // range the file does not hold. With `progress`, asks it between chunks of
+  // about 1 MiB whether to stop (Progress::throwIfCancelled).
+  void copyFrom(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress = nullptr);
   // Reads back [offset, end) of what was written, in pieces.
   template <typename Sink>
   void forEachChunkFrom(uint64_t offset, Sink&& sink);
@@ -77,6 +81,9 @@ class OutputFile {
   uint64_t position_ = 0;
   bool committed_ = false;
 };
+
+// The error of a read that a file of `size` bytes cannot satisfy.
+Error PastEndError(const fs::path& path, uint64_t offset, uint64_t length, uint64_t size);
 
 // Writes a whole buffer to `target` through an OutputFile.
 void WriteFileAtomically(const fs::path& target, std::span<const uint8_t> data);

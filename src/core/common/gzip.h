@@ -9,6 +9,7 @@
 
 #include "core/common/byte_io.h"
 #include "core/common/file_io.h"
+#include "core/common/progress.h"
 
 namespace kv {
 
@@ -27,33 +28,46 @@ struct GzipMemberHeader {
 // anything that is not a deflate gzip member with Error(kGzipError).
 GzipMemberHeader ReadGzipMemberHeader(InputFile& in, uint64_t offset);
 
-// Inflates the gzip member at [offset, end) of `in` into `out`; data after
-// the member's end is ignored. Refuses a damaged or truncated stream.
-void GunzipMember(InputFile& in, uint64_t offset, OutputFile& out);
+// The most a gzip member may inflate to: a section payload larger than this
+// is refused rather than written.
+inline constexpr uint64_t kMaxGunzipOutput = uint64_t(1) << 30;
 
-// Deflates all of `in` at `level` into one gzip member written to `out`,
-// storing `storedName`, `mtime` and `os` in its header; calls `observe` with
-// every byte of the member as it is written.
-template <typename Observer>
-void GzipFile(InputFile& in, OutputFile& out, const std::string& storedName, uint32_t mtime, uint8_t os,
-              int level, Observer&& observe);
+// Inflates the gzip member at `offset` of `in` into `out`; data after the
+// member's end is ignored. `dataEnd` is where the gzip data is said to end
+// (a section header's Length; the file's end when 0): its last four bytes
+// are the member's ISIZE. Refuses with Error(kGzipError) a damaged or
+// truncated stream, and stops before writing past the size that ISIZE
+// states or past `maxOutput`, so a small member that claims little and
+// inflates to much writes at most that much. A member whose ISIZE already
+// exceeds `maxOutput` is refused before anything is written. Asks
+// `progress` between chunks whether to stop.
+void GunzipMember(InputFile& in, uint64_t offset, OutputFile& out, const Progress& progress,
+                  uint64_t maxOutput = kMaxGunzipOutput, uint64_t dataEnd = 0);
+
+// Deflates all of `in` at `level` into one gzip member storing `storedName`,
+// `mtime` and `os` in its header, and hands every byte of the member to
+// `sink` (a callable taking std::span<const uint8_t>) as it is produced.
+// Asks `progress` between chunks of input whether to stop.
+template <typename Sink>
+void GzipFile(InputFile& in, const std::string& storedName, uint32_t mtime, uint8_t os, int level,
+              const Progress& progress, Sink&& sink);
 
 // The OS byte this platform's gzip writes (3 Unix, 11 NTFS).
 uint8_t NativeGzipOs();
 
 namespace detail {
 using ChunkCallback = void (*)(void* ctx, std::span<const uint8_t> chunk);
-void GzipFileImpl(InputFile& in, OutputFile& out, const std::string& storedName, uint32_t mtime, uint8_t os,
-                  int level, ChunkCallback cb, void* ctx);
+void GzipFileImpl(InputFile& in, const std::string& storedName, uint32_t mtime, uint8_t os, int level,
+                  const Progress& progress, ChunkCallback cb, void* ctx);
 }  // namespace detail
 
-template <typename Observer>
-void GzipFile(InputFile& in, OutputFile& out, const std::string& storedName, uint32_t mtime, uint8_t os,
-              int level, Observer&& observe) {
+template <typename Sink>
+void GzipFile(InputFile& in, const std::string& storedName, uint32_t mtime, uint8_t os, int level,
+              const Progress& progress, Sink&& sink) {
   detail::GzipFileImpl(
-      in, out, storedName, mtime, os, level,
-      [](void* ctx, std::span<const uint8_t> chunk) { (*static_cast<std::remove_reference_t<Observer>*>(ctx))(chunk); },
-      &observe);
+      in, storedName, mtime, os, level, progress,
+      [](void* ctx, std::span<const uint8_t> chunk) { (*static_cast<std::remove_reference_t<Sink>*>(ctx))(chunk); },
+      &sink);
 }
 
 }  // namespace kv

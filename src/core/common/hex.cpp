@@ -49,5 +49,7 @@ std::string Hex8(uint32_t v) { return fmt::format("0x{:08X}", v); }
 std::string Hex4(uint32_t v) { return fmt::format("0x{:04X}", v); }
 std::string Hex2(uint32_t v) { return fmt::format("0x{:02X}", v); }
 std::string HexDigits(uint64_t v, int width) { return fmt::format("{:0{}X}", v, width); }
+std::string HexOffset(uint64_t v) { return fmt::format("0x{:08X}", v); }
+std::string HexRange(uint64_t start, uint64_t end) { return HexOffset(start) + ".." + HexOffset(end); }
 
 }  // namespace kv

@@ -32,4 +32,11 @@ std::string Hex2(uint32_t v);
 // Upper-case hex digits without prefix, zero-padded to `width`.
 std::string HexDigits(uint64_t v, int width);
 
+// An offset or length in an error detail: "0x" and at least 8 upper-case hex
+// digits, never cut to 32 bits ("0x00001000", "0x100001100"). Every detail
+// that names a position in a file uses this form.
+std::string HexOffset(uint64_t v);
+// A byte range [start, end) in the same form: "0x00001000..0x00002000".
+std::string HexRange(uint64_t start, uint64_t end);
+
 }  // namespace kv

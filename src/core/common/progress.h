@@ -6,8 +6,15 @@
 
 namespace kv {
 
-// Receives the progress of a long operation. The desktop application forwards
-// it to a progress bar across threads; the command line draws on a terminal.
+// Receives the progress of a long operation and tells it whether to stop.
+// The desktop application forwards it to a progress bar across threads; the
+// command line draws on a terminal; tests record it.
+//
+// Cancelling: a long operation asks isCancelled() between its steps (a file,
+// an entry, a chunk of about 1 MiB) and, when it is set, throws
+// CancelledError() (ErrorKind::Cancelled). The file it was writing is
+// dropped, as on any failure (OutputFile without commit); files it completed
+// before stay, as they do when a later step fails.
 class Progress {
  public:
   virtual ~Progress() = default;
@@ -22,7 +29,7 @@ class Progress {
   }
 };
 
-// Discards everything; for callers that show no progress.
+// Discards everything and never cancels; for callers that show no progress.
 class NoProgress final : public Progress {
  public:
   void setMaximum(int64_t) override {}

@@ -4,21 +4,23 @@
 
 namespace kv {
 
+using namespace meta_ini;
+
 std::vector<std::pair<std::string, std::string>> SectionMetaKeys(const TSectionHeader& h) {
-  return {{"Version", HexDigits(h.Version, 8)},     {"Date", HexDigits(h.Date, 8)},
-          {"MemAdress", HexDigits(h.MemAdress, 8)}, {"Flag", HexDigits(h.Flag, 8)},
-          {"MagicConst", HexDigits(h.MagicConst, 8)}, {"UnknownFlag", HexDigits(h.UnknownFlag, 8)}};
+  return {{kVersion, HexDigits(h.Version, 8)},     {kDate, HexDigits(h.Date, 8)},
+          {kMemAdress, HexDigits(h.MemAdress, 8)}, {kFlag, HexDigits(h.Flag, 8)},
+          {kMagicConst, HexDigits(h.MagicConst, 8)}, {kUnknownFlag, HexDigits(h.UnknownFlag, 8)}};
 }
 
 void ReadSectionMetaFields(const IniDocument& doc, const std::string& section, TSectionHeader& h,
                            const char* versionDefault) {
   auto field = [&](const char* key, const char* def) { return HexTextToInt(doc.get(section, key, def)); };
-  h.Version = field("Version", versionDefault);
-  h.Date = field("Date", "00000000");
-  h.MemAdress = field("MemAdress", "00000000");
-  h.Flag = field("Flag", "00000000");
-  h.MagicConst = field("MagicConst", "00000000");
-  h.UnknownFlag = field("UnknownFlag", "00000000");
+  h.Version = field(kVersion, versionDefault);
+  h.Date = field(kDate, "00000000");
+  h.MemAdress = field(kMemAdress, "00000000");
+  h.Flag = field(kFlag, "00000000");
+  h.MagicConst = field(kMagicConst, "00000000");
+  h.UnknownFlag = field(kUnknownFlag, "00000000");
 }
 
 void WriteSectionMeta(IniFile& ini, const TSectionHeader& h, const std::string& section) {

@@ -9,6 +9,16 @@
 
 namespace kv {
 
+// Keys of the section metadata record.
+namespace meta_ini {
+inline constexpr const char* kVersion = "Version";
+inline constexpr const char* kDate = "Date";
+inline constexpr const char* kMemAdress = "MemAdress";
+inline constexpr const char* kFlag = "Flag";
+inline constexpr const char* kMagicConst = "MagicConst";
+inline constexpr const char* kUnknownFlag = "UnknownFlag";
+}  // namespace meta_ini
+
 // The section metadata record: six header fields kept in a settings section
 // named by the caller, as 8 upper-case hex digits without prefix, so that a
 // header can be rebuilt after its payload was taken out.

@@ -106,23 +106,28 @@ fs::path UserConfigDir() {
 #endif
 }
 
+// A folder CMake builds into: it or its parent holds the build's cache.
+bool IsBuildFolder(const fs::path& dir) {
+  std::error_code ec;
+  return !dir.empty() &&
+         (fs::exists(dir / "CMakeCache.txt", ec) || fs::exists(dir.parent_path() / "CMakeCache.txt", ec));
+}
+
 }  // namespace
+
+fs::path AppDirFor(const fs::path& exeDir, const fs::path& userDir) {
+  if (IsBuildFolder(exeDir) && FolderIsWritable(exeDir)) return exeDir;
+  // An installed program never writes beside itself, even when it could
+  // (run as root): the user's folder, or the working folder without one.
+  std::error_code ec;
+  if (userDir.empty()) return fs::current_path(ec);
+  fs::create_directories(userDir, ec);
+  return userDir;
+}
 
 AppFolders ResolveAppFolders(const fs::path& appDirOverride, const fs::path& iniOverride) {
   AppFolders f;
-  if (!appDirOverride.empty()) {
-    f.appDir = appDirOverride;
-  } else {
-    fs::path exeDir = ExecutableDir();
-    if (FolderIsWritable(exeDir)) {
-      f.appDir = exeDir;
-    } else {
-      f.appDir = UserConfigDir();
-      std::error_code ec;
-      fs::create_directories(f.appDir, ec);
-      if (ec || f.appDir.empty()) f.appDir = exeDir;
-    }
-  }
+  f.appDir = appDirOverride.empty() ? AppDirFor(ExecutableDir(), UserConfigDir()) : appDirOverride;
   f.iniPath = iniOverride.empty() ? f.appDir / ini::kFileName : iniOverride;
   return f;
 }

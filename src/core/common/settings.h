@@ -7,8 +7,8 @@
 
 namespace kv {
 
-// Names of the settings file's sections and keys, and the defaults of the
-// keys whose owners live in this library.
+// Names of the settings file's shared sections and keys. Each resource keeps
+// the names of its own sections beside its records (resources/<format>).
 namespace ini {
 inline constexpr const char* kFileName = "kv.ini";
 
@@ -19,15 +19,6 @@ inline constexpr const char* kFonts = "Fonts";
 inline constexpr const char* kBitmaps = "Bitmaps";
 inline constexpr const char* kDecompress = "Decompress";
 inline constexpr const char* kCheckDir = "CheckDir";
-
-inline constexpr const char* kColor = "COLOR";
-inline constexpr const char* kTransparent = "Transparent";
-inline constexpr const char* kForeground = "Foreground";
-inline constexpr const char* kBackground = "Background";
-
-inline constexpr const char* kBitmapsSection = "BITMAPS";
-inline constexpr const char* kFrames = "FRAMES";
-inline constexpr const char* kFontsSection = "FONTS";
 }  // namespace ini
 
 // The PATH section: four working folders (texts ending in a path separator)
@@ -54,10 +45,12 @@ void WritePathSettings(IniFile& ini, const PathSettings& paths);
 // Appends the platform's path separator to a folder text that lacks one.
 std::string WithTrailingSeparator(std::string folder);
 
-// Where the program keeps FW.mod, kv.ini and the files it carries: the
-// executable's folder when it can be written, else the user's configuration
-// folder (XDG_CONFIG_HOME/kestrova or ~/.config/kestrova on Linux,
-// %APPDATA%\Kestrova on Windows, ~/Library/Application Support/Kestrova on macOS).
+// Where the program keeps kv.ini, the four working folders, FW.mod and the
+// files it carries: the executable's folder when the program runs from the
+// folder it was built in and can write there; otherwise, and always for an
+// installed program, the user's configuration folder (XDG_CONFIG_HOME/kestrova
+// or ~/.config/kestrova on Linux, %APPDATA%\Kestrova on Windows,
+// ~/Library/Application Support/Kestrova on macOS).
 struct AppFolders {
   std::filesystem::path appDir;
   std::filesystem::path iniPath;
@@ -66,6 +59,11 @@ struct AppFolders {
 // Resolves the folders; an override (from the command line) wins.
 AppFolders ResolveAppFolders(const std::filesystem::path& appDirOverride = {},
                              const std::filesystem::path& iniOverride = {});
+
+// The application folder for an executable in `exeDir`: `exeDir` itself when
+// it is a build folder (it or its parent holds CMakeCache.txt) that can be
+// written, else `userDir`, created when missing.
+std::filesystem::path AppDirFor(const std::filesystem::path& exeDir, const std::filesystem::path& userDir);
 
 // The folder of the running executable (empty if it cannot be found).
 std::filesystem::path ExecutableDir();

@@ -12,10 +12,10 @@ namespace kv {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& detail) { throw Error(kFirmwareError, detail); }
+[[noreturn]] void Refuse(const std::string& detail) { throw FirmwareError(detail); }
 
 uint32_t CheckedU32(uint64_t v, const std::string& what) {
-  if (v > std::numeric_limits<uint32_t>::max()) Refuse(what + " does not fit in 32 bits (" + std::to_string(v) + ")");
+  if (v > std::numeric_limits<uint32_t>::max()) Refuse(what + " does not fit in 32 bits (" + HexOffset(v) + ")");
   return uint32_t(v);
 }
 
@@ -30,7 +30,17 @@ bool IsAddressTableHeader(std::span<const uint8_t> bytes) {
   return false;
 }
 
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
 }  // namespace
+
+TableShape HeaderFile::shape() const {
+  return type == TFirmwareType::SizeTable ? TableShape::Size() : TableShape::Address(storedTable.size(), "Hdr.bin");
+}
 
 HeaderFile ReadHeaderFile(const std::filesystem::path& folder, const std::string& fileName) {
   const auto path = folder / PathFromUtf8(fileName);
@@ -43,35 +53,51 @@ HeaderFile ReadHeaderFile(const std::filesystem::path& folder, const std::string
   if (bytes.size() == kSizeHeaderBytes && !IsAddressTableHeader(bytes)) {
     hf.type = TFirmwareType::SizeTable;
     for (size_t i = 0; i < kSizeHeaderDwords; ++i) hf.header.AdrSection.push_back(r.u32("size-table header"));
-    for (size_t slot : {size_t(3), size_t(4)}) {
-      if (hf.header.AdrSection[kSizeSlotDword0 + 2 * slot] != 0) {
+    hf.storedTable = hf.header.AdrSection;
+    const TableShape shape = TableShape::Size();
+    for (size_t slot = 0; slot < shape.slotCount(); ++slot) {
+      if (shape.name(slot).empty() && shape.lists(hf.storedTable, slot)) {
         Refuse(fileName + ": size slot " + std::to_string(slot) + " is not 0, but that slot has no section name");
       }
     }
     return hf;
   }
   hf.type = TFirmwareType::AddressTable;
-  size_t k = 0;
   while (true) {
     if (r.remaining() < 4) Refuse(fileName + ": no address table magic 0x33219FBD at a dword boundary");
-    if (r.u32("address table") == FW_TABLE_MAGIC) break;
-    ++k;
+    const uint32_t dword = r.u32("address table");
+    if (dword == FW_TABLE_MAGIC) break;
+    hf.storedTable.push_back(dword);
   }
-  if (k < kShortTableLimit ? k % 2 != 0 : k != kLongTableDwords) {
-    Refuse(fileName + ": an address table of " + std::to_string(k) +
-           " dwords is neither a short table of start/end pairs nor a long table of 64 dwords");
-  }
+  const size_t k = hf.storedTable.size();
+  TableShape::Address(k, fileName);  // refuses a table that cannot be walked
   hf.header.AdrSection.assign(k, 0);
   hf.header.BytesSec.assign(bytes.begin() + std::ptrdiff_t(4 * k), bytes.end());
   return hf;
 }
 
+std::string CompileResult::statusText() const { return "Firmware file created : " + PathToUtf8(output.filename()); }
+
 CompileResult CompileFirmware(const std::filesystem::path& folder, const std::filesystem::path& output,
-                              Progress& progress) {
-  if (!FolderExists(folder)) throw Error(kPathNotFound, PathToUtf8(folder));
+                              Progress& progress, const CompileOptions& options) {
+  if (!FolderExists(folder)) throw Error(ErrorKind::NotFound, kPathNotFound, PathToUtf8(folder));
   const HeaderFile hf = ReadHeaderFile(folder);
-  const bool sizeTable = hf.type == TFirmwareType::SizeTable;
-  const size_t k = hf.header.AdrSection.size();
+  const TableShape shape = hf.shape();
+  const bool sizeTable = shape.form() == TableShape::Form::Size;
+
+  // Which file goes into which slot, decided before anything is written.
+  std::vector<std::filesystem::path> files(shape.slotCount());
+  CompileResult result;
+  result.output = output;
+  for (size_t slot = 0; slot < shape.slotCount(); ++slot) {
+    if (shape.name(slot).empty()) continue;
+    files[slot] = FindSectionFile(folder, std::string(shape.name(slot)));
+    if (!files[slot].empty() && !hf.lists(slot)) result.unlisted.push_back(PathToUtf8(files[slot].filename()));
+  }
+  if (!result.unlisted.empty() && !options.includeUnlisted) {
+    throw Error(ErrorKind::Unlisted, kUnlistedSections,
+                "Hdr.bin lists no section for " + JoinNames(result.unlisted) + "; they may be left from another image.");
+  }
 
   OutputFile out(output);
   {
@@ -81,38 +107,34 @@ CompileResult CompileFirmware(const std::filesystem::path& folder, const std::fi
     out.write(w.data());
   }
 
-  const size_t m = sizeTable ? SectionNamesSize.size() : (k < kShortTableLimit ? k : k / 2);
-  std::vector<uint32_t> table(sizeTable ? SectionNamesSize.size() : k, 0);
-  CompileResult result;
-  progress.setMaximum(int64_t(m) - 1);
-  for (size_t i = 0; i < m; ++i) {
-    std::string_view name = sizeTable ? NameAt(SectionNamesSize, i)
-                                      : (k < kShortTableLimit ? NameAt(SectionNamesShort, i) : NameAt(SectionNamesLong, i));
-    if (!name.empty()) {
-      const auto file = FindSectionFile(folder, std::string(name));
-      if (!file.empty()) {
-        InputFile in(file);
-        const std::string what = in.name();
-        if (sizeTable) {
-          table[i] = CheckedU32(in.size(), "The size of " + what);
-          out.copyFrom(in, 0, in.size());
-        } else {
-          table[i] = CheckedU32(out.position(), "The start of " + what);
-          out.copyFrom(in, 0, in.size());
-          table[k < kShortTableLimit ? i + 1 : i + kLongTableSlots] = CheckedU32(out.position(), "The end of " + what);
-          PadToBlock(in.size(), out, 0x00);
-        }
-        ++result.sections;
+  // Type 7: new start and end offsets; type 12: the slot sizes (slots 3 and
+  // 4, which have no name, are 0 in Hdr.bin and stay 0).
+  std::vector<uint32_t> table(sizeTable ? shape.slotCount() : shape.tableDwords(), 0);
+  progress.setMaximum(shape.walkLength() - 1);
+  for (size_t slot = 0; slot < shape.slotCount(); ++slot) {
+    progress.throwIfCancelled();
+    if (!files[slot].empty()) {
+      InputFile in(files[slot]);
+      const std::string what = in.name();
+      if (sizeTable) {
+        table[slot] = CheckedU32(in.size(), "The size of " + what);
+        out.copyFrom(in, 0, in.size(), &progress);
+      } else {
+        table[shape.startDword(slot)] = CheckedU32(out.position(), "The start of " + what);
+        out.copyFrom(in, 0, in.size(), &progress);
+        table[shape.endDword(slot)] = CheckedU32(out.position(), "The end of " + what);
+        PadToBlock(in.size(), out, 0x00);
       }
+      ++result.sections;
     }
-    progress.setValue(int64_t(i));
+    progress.setValue(shape.walkPosition(slot + 1) - 1);
   }
 
   ByteWriter w;
   for (uint32_t v : table) w.u32(v);
   if (sizeTable) {
     for (size_t i = 0; i < table.size(); ++i) {
-      out.writeAt(4 * (kSizeSlotDword0 + 2 * i), std::span<const uint8_t>(w.data()).subspan(4 * i, 4));
+      out.writeAt(4 * shape.sizeDword(i), std::span<const uint8_t>(w.data()).subspan(4 * i, 4));
     }
   } else {
     out.writeAt(0, w.data());

@@ -1,10 +1,13 @@
 #include "core/firmware/extract.h"
 
+#include <fmt/format.h>
+
 #include "core/common/compression.h"
 #include "core/common/error.h"
 #include "core/common/hex.h"
 #include "core/common/ini_file.h"
 #include "core/firmware/section_info.h"
+#include "core/firmware/table_shape.h"
 
 namespace kv {
 
@@ -14,49 +17,53 @@ std::vector<std::filesystem::path> ExtractSections(InputFile& image, const THead
   const auto slots = ListSectionSlots(header, type, image.size());
   for (const SectionSlot& s : slots) {
     if (s.name.empty()) {
-      throw Error(kFirmwareError, image.name() + ": slot " + std::to_string(s.slot) + " holds a section (" +
-                                      Hex8(uint32_t(s.start)) + ".." + Hex8(uint32_t(s.end)) +
-                                      ") but has no section name, so it cannot be extracted and compiled back");
+      throw FirmwareError(image.name() + ": slot " + std::to_string(s.slot) + " holds a section (" +
+                          HexRange(s.start, s.end) +
+                          ") but has no section name, so it cannot be extracted and compiled back");
     }
   }
 
   std::vector<std::filesystem::path> written;
-  const uint64_t headerLength = HeaderLength(header, type);
-  {
-    OutputFile out(folder / "Hdr.bin");
-    out.copyFrom(image, 0, headerLength);
+  auto copy = [&](const std::filesystem::path& target, uint64_t offset, uint64_t length) {
+    progress.throwIfCancelled();
+    OutputFile out(target);
+    out.copyFrom(image, offset, length, &progress);
     out.commit();
     written.push_back(out.target());
-  }
+  };
+  copy(folder / "Hdr.bin", 0, HeaderLength(header, type));
 
   // Progress counts walk steps for type 7 (as many as the table has) and
   // sections for type 12.
-  const size_t n = header.AdrSection.size();
+  const TableShape shape = TableShape::OfImageHeader(header, type);
   const bool sizeTable = type == TFirmwareType::SizeTable;
-  const int64_t steps = sizeTable ? int64_t(slots.size()) : (n < kShortTableLimit ? int64_t(n) - 1 : int64_t(n - 1) / 2);
+  const int64_t steps = sizeTable ? int64_t(slots.size()) : shape.walkLength();
   progress.setMaximum(steps);
   int64_t done = 0;
   for (const SectionSlot& s : slots) {
-    OutputFile out(folder / PathFromUtf8(s.name + ".bin"));
-    out.copyFrom(image, s.start, s.end - s.start);
-    out.commit();
-    written.push_back(out.target());
-    done = sizeTable ? done + 1 : int64_t(n < kShortTableLimit ? s.slot * 2 + 2 : s.slot + 1);
+    copy(folder / PathFromUtf8(s.name + ".bin"), s.start, s.end - s.start);
+    done = sizeTable ? done + 1 : shape.walkPosition(s.slot + 1);
     progress.setValue(done);
   }
   progress.setValue(steps);
   return written;
 }
 
+std::string ExtractResult::statusText() const { return fmt::format("Extracted {} sections", sections); }
+
 ExtractResult ExtractImage(const std::filesystem::path& imagePath, const std::filesystem::path& sectionsFolder,
-                           bool decompress, IniFile& ini, Progress& progress, SectionTable* table) {
+                           bool decompress, IniFile& ini, Progress& progress, FirmwareInfo* info) {
   OpenedImage img = OpenImage(imagePath);
   ExtractResult result;
-  result.sections = table ? FillSectionInfo(*img.file, img.header, *table, img.type)
-                          : int(ListSectionSlots(img.header, img.type, img.file->size()).size());
+  if (info) {
+    *info = ReadFirmwareInfo(img, progress);
+    result.sections = info->sections();
+  } else {
+    result.sections = int(ListSectionSlots(img.header, img.type, img.file->size()).size());
+  }
   CreateFolders(sectionsFolder);
   result.files = ExtractSections(*img.file, img.header, sectionsFolder, progress, img.type);
-  if (decompress) result.decompressed = DecompressSections(sectionsFolder, ini);
+  if (decompress) result.decompressed = DecompressSections(sectionsFolder, ini, progress);
   return result;
 }
 

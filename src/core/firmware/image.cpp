@@ -6,16 +6,15 @@
 #include "core/common/byte_io.h"
 #include "core/common/error.h"
 #include "core/common/hex.h"
+#include "core/firmware/table_shape.h"
 
 namespace kv {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& detail) { throw Error(kFirmwareError, detail); }
+[[noreturn]] void Refuse(const std::string& detail) { throw FirmwareError(detail); }
 
-std::string Range(uint64_t start, uint64_t end) {
-  return Hex8(uint32_t(start)) + ".." + Hex8(uint32_t(end));
-}
+Error NotAnImage(const std::string& what) { return Error(ErrorKind::Unsupported, kFormatNotSupported, what); }
 
 }  // namespace
 
@@ -49,7 +48,7 @@ THeaderFW ReadHeaderFW(InputFile& image, TFirmwareType type) {
     for (size_t i = 0; i < kSizeHeaderDwords; ++i) h.AdrSection.push_back(r.u32("size-table header dword"));
     return h;
   }
-  if (type != TFirmwareType::AddressTable) throw Error(kFormatNotSupported, name);
+  if (type != TFirmwareType::AddressTable) throw NotAnImage(name);
 
   // The table is at most 65 dwords (detection found the magic there), so
   // reading that much up front bounds the work whatever dword 0 claims.
@@ -64,18 +63,14 @@ THeaderFW ReadHeaderFW(InputFile& image, TFirmwareType type) {
   }
   const size_t n = h.AdrSection.size();
   if (h.AdrSection.back() != FW_TABLE_MAGIC || 4 * uint64_t(n) > headerLength) {
-    Refuse(name + ": the header length " + Hex8(headerLength) + " (dword 0) is smaller than its address table of " +
+    Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0) is smaller than its address table of " +
            std::to_string(n) + " dwords");
   }
   if (headerLength > image.size()) {
-    Refuse(name + ": the header length " + Hex8(headerLength) + " (dword 0) lies past the end of the file (" +
-           Hex8(uint32_t(image.size())) + ")");
+    Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0) lies past the end of the file (" +
+           HexOffset(image.size()) + ")");
   }
-  const size_t tableDwords = n - 1;
-  if (n < kShortTableLimit ? tableDwords % 2 != 0 : tableDwords != kLongTableDwords) {
-    Refuse(name + ": an address table of " + std::to_string(tableDwords) +
-           " dwords is neither a short table of start/end pairs nor a long table of 64 dwords");
-  }
+  TableShape::Address(n - 1, name);  // refuses a table that cannot be walked
   h.BytesSec = image.readRange(4 * uint64_t(n), size_t(headerLength - 4 * uint64_t(n)));
   return h;
 }
@@ -86,39 +81,31 @@ uint64_t HeaderLength(const THeaderFW& header, TFirmwareType type) {
 }
 
 std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType type, uint64_t fileSize) {
-  std::vector<SectionSlot> slots;
+  const TableShape shape = TableShape::OfImageHeader(header, type);
   const auto& a = header.AdrSection;
-  if (type == TFirmwareType::SizeTable) {
-    uint64_t pos = kSizeHeaderBytes;
-    for (size_t i = 0; i < kSizeSlotCount; ++i) {
-      uint32_t size = a.at(kSizeSlotDword0 + 2 * i);
+  if (a.size() < shape.headerDwords()) Refuse("The header holds " + std::to_string(a.size()) + " dwords, too few for its table");
+  std::vector<SectionSlot> slots;
+  uint64_t pos = kSizeHeaderBytes;  // size tables: the sections follow the header back to back
+  for (size_t slot = 0; slot < shape.slotCount(); ++slot) {
+    uint64_t start = 0, end = 0;
+    std::string where = "Slot " + std::to_string(slot);
+    if (shape.form() == TableShape::Form::Size) {
+      const uint32_t size = a[shape.sizeDword(slot)];
       if (size == 0) continue;
-      if (size > fileSize || pos > fileSize - size) {
-        Refuse("Size slot " + std::to_string(i) + ": section " + Range(pos, pos + size) +
-               " lies past the end of the file (" + Hex8(uint32_t(fileSize)) + ")");
-      }
-      slots.push_back({std::string(NameAt(SectionNamesSize, i)), i, pos, pos + size});
-      pos += size;
-    }
-    return slots;
-  }
-  const size_t n = a.size();
-  const bool shortTable = n < kShortTableLimit;
-  const size_t limit = shortTable ? n - 1 : (n - 1) / 2;
-  for (size_t p = 0; p < limit; p += shortTable ? 2 : 1) {
-    const uint32_t start = a[p];
-    if (start == 0) continue;
-    const uint32_t end = a[shortTable ? p + 1 : p + kLongTableSlots];
-    const size_t slot = shortTable ? p / 2 : p;
-    if (end < start) {
-      Refuse("Slot " + std::to_string(slot) + ": the end offset lies below the start " + Range(start, end));
+      start = pos;
+      end = pos + size;
+      pos = end;
+      where = "Size slot " + std::to_string(slot);
+    } else {
+      start = a[shape.startDword(slot)];
+      if (start == 0) continue;
+      end = a[shape.endDword(slot)];
+      if (end < start) Refuse(where + ": the end offset lies below the start " + HexRange(start, end));
     }
     if (end > fileSize) {
-      Refuse("Slot " + std::to_string(slot) + ": section " + Range(start, end) +
-             " lies past the end of the file (" + Hex8(uint32_t(fileSize)) + ")");
+      Refuse(where + ": section " + HexRange(start, end) + " lies past the end of the file (" + HexOffset(fileSize) + ")");
     }
-    std::string_view name = shortTable ? NameAt(SectionNamesShort, p) : NameAt(SectionNamesLong, p);
-    slots.push_back({std::string(name), slot, start, end});
+    slots.push_back({std::string(shape.name(slot)), slot, start, end});
   }
   return slots;
 }
@@ -126,11 +113,11 @@ std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType
 OpenedImage OpenImage(const std::filesystem::path& path) {
   OpenedImage img;
   img.type = DetectFirmwareType(path);
-  if (img.type == TFirmwareType::Unsupported) throw Error(kFormatNotSupported, PathToUtf8(path));
+  if (img.type == TFirmwareType::Unsupported) throw NotAnImage(PathToUtf8(path));
   img.file = std::make_unique<InputFile>(path);
   if (img.file->size() < kMinImageSize) {
-    throw Error(kFirmwareError, PathToUtf8(path) + ": " + std::to_string(img.file->size()) +
-                                    " bytes is shorter than the smallest image (2049 bytes)");
+    Refuse(PathToUtf8(path) + ": " + std::to_string(img.file->size()) +
+           " bytes is shorter than the smallest image (2049 bytes)");
   }
   img.header = ReadHeaderFW(*img.file, img.type);
   return img;

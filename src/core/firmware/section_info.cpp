@@ -7,7 +7,8 @@
 
 namespace kv {
 
-std::vector<SectionInfo> ReadSectionInfo(InputFile& image, const THeaderFW& header, TFirmwareType type) {
+std::vector<SectionInfo> ReadSectionInfo(InputFile& image, const THeaderFW& header, TFirmwareType type,
+                                         const Progress& progress) {
   std::vector<SectionInfo> out;
   for (const SectionSlot& slot : ListSectionSlots(header, type, image.size())) {
     SectionInfo info;
@@ -21,7 +22,10 @@ std::vector<SectionInfo> ReadSectionInfo(InputFile& image, const THeaderFW& head
     const uint64_t length = info.header.Length;
     const uint64_t present = payload < image.size() ? std::min<uint64_t>(length, image.size() - payload) : 0;
     Crc32 crc;
-    image.forEachChunk(payload, present, [&](std::span<const uint8_t> chunk) { crc.update(chunk); });
+    image.forEachChunk(payload, present, [&](std::span<const uint8_t> chunk) {
+      progress.throwIfCancelled();
+      crc.update(chunk);
+    });
     crc.updateZeros(length - present);
     info.crcOk = crc.value() == info.header.Crc32;
     out.push_back(std::move(info));
@@ -33,11 +37,11 @@ std::string SectionDisplayName(const SectionSlot& slot) {
   return slot.name.empty() ? "(slot " + std::to_string(slot.slot) + ")" : slot.name;
 }
 
-std::array<std::string, kSectionInfoRows> SectionCellTexts(const SectionInfo& info) {
+SectionColumn SectionCellTexts(const SectionInfo& info) {
   const TSectionHeader& h = info.header;
   return {SectionDisplayName(info.slot),
-          Hex8(uint32_t(info.slot.start)),
-          Hex8(uint32_t(info.slot.end)),
+          HexOffset(info.slot.start),
+          HexOffset(info.slot.end),
           Hex8(h.Crc32),
           fmt::format("{}.{}", h.Version >> 16, h.Version & 0xFFFF),
           fmt::format("{}.{}.{}", h.Date & 0xFF, (h.Date >> 8) & 0xFF, h.Date >> 16),
@@ -49,17 +53,20 @@ std::array<std::string, kSectionInfoRows> SectionCellTexts(const SectionInfo& in
           info.gzip ? "gzip" : "no"};
 }
 
-int FillSectionInfo(InputFile& image, const THeaderFW& header, SectionTable& table, TFirmwareType type) {
-  auto infos = ReadSectionInfo(image, header, type);
-  table.clearCells();
-  table.setSectionColumns(int(infos.size()));
-  int column = 0;
-  for (const SectionInfo& info : infos) {
-    ++column;
-    auto texts = SectionCellTexts(info);
-    for (int row = 0; row < kSectionInfoRows; ++row) table.setCell(column, row, texts[size_t(row)]);
+std::string FirmwareInfo::statusText() const { return fmt::format("Found {} sections", sections()); }
+
+FirmwareInfo ReadFirmwareInfo(OpenedImage& image, const Progress& progress) {
+  FirmwareInfo info;
+  info.type = image.type;
+  for (const SectionInfo& section : ReadSectionInfo(*image.file, image.header, image.type, progress)) {
+    info.columns.push_back(SectionCellTexts(section));
   }
-  return column;
+  return info;
+}
+
+FirmwareInfo ReadFirmwareInfo(const std::filesystem::path& path, const Progress& progress) {
+  OpenedImage image = OpenImage(path);
+  return ReadFirmwareInfo(image, progress);
 }
 
 }  // namespace kv

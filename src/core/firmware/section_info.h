@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/common/file_io.h"
+#include "core/common/progress.h"
 #include "core/common/section_header.h"
 #include "core/firmware/image.h"
 
@@ -27,30 +28,32 @@ struct SectionInfo {
 
 // Walks the present sections of an opened image: reads each section header,
 // checks the payload's CRC-32 (a payload running past the end of the file is
-// taken as zero bytes from there) and looks for the gzip signature.
-std::vector<SectionInfo> ReadSectionInfo(InputFile& image, const THeaderFW& header, TFirmwareType type);
+// taken as zero bytes from there) and looks for the gzip signature. Asks
+// `progress` between chunks whether to stop.
+std::vector<SectionInfo> ReadSectionInfo(InputFile& image, const THeaderFW& header, TFirmwareType type,
+                                         const Progress& progress);
 
-// The twelve cell texts of one section column.
-std::array<std::string, kSectionInfoRows> SectionCellTexts(const SectionInfo& info);
+// The twelve cell texts of one section column, rows top to bottom.
+using SectionColumn = std::array<std::string, kSectionInfoRows>;
+SectionColumn SectionCellTexts(const SectionInfo& info);
 
 // The display name of a section: its table name, or "(slot N)" for a section
 // in a slot that has no name.
 std::string SectionDisplayName(const SectionSlot& slot);
 
-// A table that shows section columns: the desktop grid, a test, the CLI.
-class SectionTable {
- public:
-  virtual ~SectionTable() = default;
-  // Clears every cell outside the label column.
-  virtual void clearCells() = 0;
-  // Sets the number of section columns (the label column not counted).
-  virtual void setSectionColumns(int count) = 0;
-  // Sets the text of a cell; column 1 is the first section.
-  virtual void setCell(int column, int row, const std::string& text) = 0;
+// The section info grid of an image as both front ends show it: one column
+// of cells per section, in slot order.
+struct FirmwareInfo {
+  TFirmwareType type = TFirmwareType::Unsupported;
+  std::vector<SectionColumn> columns;
+
+  int sections() const { return int(columns.size()); }
+  std::string statusText() const;  // Found N sections
 };
 
-// Clears the table, sets its columns and fills one column per section in
-// slot order; returns the number of sections filled.
-int FillSectionInfo(InputFile& image, const THeaderFW& header, SectionTable& table, TFirmwareType type);
+// The grid of an opened image.
+FirmwareInfo ReadFirmwareInfo(OpenedImage& image, const Progress& progress);
+// "Fw Info": opens the image (OpenImage's refusals) and reads its grid.
+FirmwareInfo ReadFirmwareInfo(const std::filesystem::path& image, const Progress& progress);
 
 }  // namespace kv

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/common/settings.h"
 #include "resources/colour/palette_file.h"
 
 namespace kv {
@@ -31,7 +30,7 @@ static_assert(kDefaultColours[13] == 0xFF00FF && kDefaultColours[231] == 0xFFFFF
 bool IsIndex(int i) { return i >= 0 && i < kColourCount; }
 
 int ReadIndex(const IniDocument& doc, const char* key, int def) {
-  const long long v = doc.getInt(ini::kColor, key, def);
+  const long long v = doc.getInt(colour_ini::kSection, key, def);
   return v >= 0 && v < kColourCount ? int(v) : def;
 }
 
@@ -42,14 +41,14 @@ const ColourEntries& DefaultColours() { return kDefaultColours; }
 ColourIndices ReadColorSettings(const IniFile& ini) {
   const ColourIndices def;
   const IniDocument doc = ini.load();
-  return {ReadIndex(doc, ini::kTransparent, def.transparent), ReadIndex(doc, ini::kForeground, def.foreground),
-          ReadIndex(doc, ini::kBackground, def.background)};
+  return {ReadIndex(doc, colour_ini::kTransparent, def.transparent), ReadIndex(doc, colour_ini::kForeground, def.foreground),
+          ReadIndex(doc, colour_ini::kBackground, def.background)};
 }
 
 void SaveColorSettings(IniFile& ini, const ColourIndices& indices) {
-  ini.writeSection(ini::kColor, {{ini::kTransparent, std::to_string(indices.transparent)},
-                                 {ini::kForeground, std::to_string(indices.foreground)},
-                                 {ini::kBackground, std::to_string(indices.background)}});
+  ini.writeSection(colour_ini::kSection, {{colour_ini::kTransparent, std::to_string(indices.transparent)},
+                                 {colour_ini::kForeground, std::to_string(indices.foreground)},
+                                 {colour_ini::kBackground, std::to_string(indices.background)}});
 }
 
 std::array<uint8_t, 4 * kColourCount> BmpPaletteBytes(const ColourEntries& entries) {

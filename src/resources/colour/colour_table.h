@@ -15,6 +15,14 @@ namespace kv {
 
 inline constexpr int kColourCount = 256;
 
+// The settings section of the three colour indices.
+namespace colour_ini {
+inline constexpr const char* kSection = "COLOR";
+inline constexpr const char* kTransparent = "Transparent";
+inline constexpr const char* kForeground = "Foreground";
+inline constexpr const char* kBackground = "Background";
+}  // namespace colour_ini
+
 // 256 colours, red in bits 16..23, green in 8..15, blue in 0..7. An imported
 // palette may leave bits in 24..31; they are kept as read.
 using ColourEntries = std::array<uint32_t, kColourCount>;

@@ -32,7 +32,7 @@ std::string Shown(std::string_view line) {
 
 uint32_t ParseLine(std::string_view line, int number, const std::string& name) {
   const auto refuse = [&](const std::string& why) {
-    return Error(kPaletteError, fmt::format("\"{}\" line {}: {}", name, number, why));
+    return Error(ErrorKind::Damaged, kPaletteError, fmt::format("\"{}\" line {}: {}", name, number, why));
   };
   if (line.empty()) throw refuse("the line is empty");
   uint64_t value = 0;
@@ -53,7 +53,7 @@ ColourEntries ParsePalette(std::string_view text, const std::string& name) {
   ColourEntries entries{};
   for (int i = 0; i < kColourCount; ++i) {
     if (text.empty()) {
-      throw Error(kPaletteError,
+      throw Error(ErrorKind::Damaged, kPaletteError,
                   fmt::format("\"{}\" ends after line {}; a palette has {} lines", name, i, kColourCount));
     }
     const size_t end = text.find('\n');

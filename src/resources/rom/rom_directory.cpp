@@ -1,20 +1,13 @@
 #include "resources/rom/rom_directory.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/common/byte_io.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 
 namespace kv {
-
-namespace {
-
-// "0x" and at least 8 hex digits: file positions may pass 32 bits when an
-// entry claims an offset and a length near 4 GiB.
-std::string HexPos(uint64_t v) { return "0x" + HexDigits(v, 8); }
-
-}  // namespace
 
 std::string RomDisplayName(std::string_view storedName) {
   std::string out;
@@ -56,7 +49,7 @@ void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntr
   InputFile in(romFile);
   const std::string file = in.name();
   const std::string message = RomErrorText(file);
-  auto refuse = [&](const std::string& detail) { throw Error(message, file + ": " + detail); };
+  auto refuse = [&](const std::string& detail) { throw Error(ErrorKind::Damaged, message, file + ": " + detail); };
   if (variant < 0 || variant >= kRomVariantCount) refuse("no ROM variant " + std::to_string(variant));
 
   if (in.size() < kRomDirectoryOffset) {
@@ -72,8 +65,8 @@ void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntr
   }
   const uint64_t directoryEnd = kRomDirectoryOffset + uint64_t(count) * TRomFileName::kSize;
   if (directoryEnd > in.size()) {
-    refuse("the directory of " + std::to_string(count) + " entries " + HexPos(kRomDirectoryOffset) + ".." +
-           HexPos(directoryEnd) + " lies past the end of the file (" + HexPos(in.size()) + ")");
+    refuse("the directory of " + std::to_string(count) + " entries " + HexRange(kRomDirectoryOffset, directoryEnd) +
+           " lies past the end of the file (" + HexOffset(in.size()) + ")");
   }
 
   const auto directory = in.readRange(kRomDirectoryOffset, size_t(count) * TRomFileName::kSize);
@@ -86,8 +79,8 @@ void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntr
     const uint64_t start = kRomHeaderBlockOffset + e.OffsetFile;
     const uint64_t end = start + e.LengthFile;
     if (end > in.size()) {
-      refuse("ROM entry " + std::to_string(entry.Num) + " \"" + entry.Name + "\": data " + HexPos(start) + ".." +
-             HexPos(end) + " lies past the end of the file (" + HexPos(in.size()) + ")");
+      refuse("ROM entry " + std::to_string(entry.Num) + " \"" + entry.Name + "\": data " + HexRange(start, end) +
+             " lies past the end of the file (" + HexOffset(in.size()) + ")");
     }
     added.push_back(std::move(entry));
   }
@@ -98,22 +91,39 @@ void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntr
 }
 
 void MarkDuplicateNames(RomEntryList& list) {
-  // One pass is the whole story unless a stored name itself begins with "#":
-  // then a mark can make a later name equal an earlier one ("#a" read, "a"
-  // marked), and another pass separates them. Every changing pass lengthens
-  // a name, and the list is small, so a bound of one pass per entry is ample.
-  bool changed = true;
-  for (size_t pass = 0; changed && pass <= list.size(); ++pass) {
-    changed = false;
-    for (size_t i = 0; i < list.size(); ++i) {
-      for (size_t j = i + 1; j < list.size(); ++j) {
-        if (list[j].Name != list[i].Name) continue;
-        list[j].Name.insert(0, 1, '#');
-        ++list[j].marks;
-        list[i].Repeated = list[j].Repeated = true;
-        changed = true;
-      }
+  // A shown name is its core (the name without leading "#") after some
+  // marks; two names are equal when core and mark count are. Each entry, in
+  // order, takes the first mark count whose name no earlier entry holds,
+  // starting from the count it has; every holder it passes and the entry
+  // itself are repeated. That is the pass that compares every later name
+  // with every earlier one, without comparing every pair: a holder remembers
+  // the next count to try, so a run of equal names is walked once.
+  struct Holder {
+    size_t entry;
+    size_t next;  // the mark count to try after this one
+  };
+  std::unordered_map<std::string, size_t> cores;  // core -> id
+  std::unordered_map<uint64_t, Holder> taken;     // id << 32 | marks -> holder
+  auto key = [](size_t core, size_t marks) { return uint64_t(core) << 32 | uint64_t(marks); };
+  std::vector<Holder*> passed;
+  for (size_t j = 0; j < list.size(); ++j) {
+    RomEntry& e = list[j];
+    const size_t leading = std::min(e.Name.find_first_not_of('#'), e.Name.size());
+    const size_t core = cores.try_emplace(e.Name.substr(leading), cores.size()).first->second;
+    size_t marks = leading;
+    passed.clear();
+    for (auto it = taken.find(key(core, marks)); it != taken.end(); it = taken.find(key(core, marks))) {
+      list[it->second.entry].Repeated = true;
+      passed.push_back(&it->second);
+      marks = it->second.next;
     }
+    for (Holder* h : passed) h->next = marks;  // later runs of this name skip straight here
+    if (marks != leading) {
+      e.Repeated = true;
+      e.Name.insert(0, marks - leading, '#');
+      e.marks += int(marks - leading);
+    }
+    taken.emplace(key(core, marks), Holder{j, marks + 1});
   }
 }
 
@@ -126,6 +136,8 @@ int CountSelected(const RomEntryList& list, int variant) {
 bool RomSet::empty() const {
   return std::all_of(files.begin(), files.end(), [](const auto& f) { return f.empty(); });
 }
+
+std::string RomSet::statusText() const { return "Found " + std::to_string(entries.size()) + " files"; }
 
 RomSet ListRomFiles(const std::filesystem::path& sectionsFolder, std::vector<Error>* refused) {
   RomSet set;

@@ -57,12 +57,15 @@ std::optional<std::string> FindRomFile(const std::filesystem::path& sectionsFold
 // lies past the end of the file.
 void ReadRomDirectory(const std::filesystem::path& romFile, int variant, RomEntryList& list);
 
-// Marks repeated names over the whole list, in order: every later entry whose
-// shown name equals an earlier one's gets one more "#" in front, and both are
-// flagged Repeated. A name that occurs three times ends as "x", "#x", "##x".
-// The pass repeats while two shown names are still equal (possible only when
-// a stored name itself begins with "#"), so every entry unpacks to a file of
-// its own.
+// Marks repeated names over the whole list, in order: an entry whose shown
+// name an earlier entry already holds gets "#" marks in front, as many as it
+// takes to find a name no earlier entry holds, and it and every entry whose
+// name it passed are flagged Repeated. A name that occurs three times ends as
+// "x", "#x", "##x"; a stored name that begins with "#" is passed like a mark
+// ("#x", "x", "x" end as "#x", "x", "##x"), so every entry unpacks to a file
+// of its own. Names already distinct are left as they are, so the list can
+// be marked again after more entries are appended. Runs in O(n log n) (a
+// directory of thousands of equal names included) plus the marks it writes.
 void MarkDuplicateNames(RomEntryList& list);
 
 // Number of Selected entries (of every variant when `variant` is negative).
@@ -75,6 +78,7 @@ struct RomSet {
   RomEntryList entries;
 
   bool empty() const;
+  std::string statusText() const;  // Found N files
 };
 
 // FindRomFile and ReadRomDirectory for variants 0, 1, 2 in that order. A

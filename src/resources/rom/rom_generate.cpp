@@ -7,8 +7,8 @@
 #include <limits>
 #include <map>
 
-#include "core/common/crc32.h"
 #include "core/common/file_io.h"
+#include "core/common/section_file.h"
 #include "core/common/section_meta.h"
 #include "core/firmware/image.h"
 
@@ -32,33 +32,9 @@ struct Source {
   uint64_t size = 0;
 };
 
-// Appends to the output and to the CRC-32 of everything after the header.
-class RomWriter {
- public:
-  explicit RomWriter(OutputFile& out) : out_(out) {}
-
-  void put(std::span<const uint8_t> data) {
-    out_.write(data);
-    crc_.update(data);
-  }
-  void padFor(uint64_t size) {
-    static const std::array<uint8_t, kRomHeaderBlockSize> kFill = [] {
-      std::array<uint8_t, kRomHeaderBlockSize> a;
-      a.fill(kRomFill);
-      return a;
-    }();
-    put(std::span<const uint8_t>(kFill.data(), size_t(PadLength(size))));
-  }
-  uint32_t crc() const { return crc_.value(); }
-
- private:
-  OutputFile& out_;
-  Crc32 crc_;
-};
-
 uint32_t Fit32(uint64_t v, const std::string& message, const std::string& what) {
   if (v > std::numeric_limits<uint32_t>::max()) {
-    throw Error(message, what + " would lie beyond 4 GiB, past what a ROM directory can address");
+    throw Error(ErrorKind::Refused, message, what + " would lie beyond 4 GiB, past what a ROM directory can address");
   }
   return uint32_t(v);
 }
@@ -117,43 +93,35 @@ void GenerateVariant(const fs::path& romFolder, const fs::path& target, int vari
   }
   const uint32_t length = Fit32(offset, message, "The end of the ROM");
 
-  OutputFile out(target);
-  out.fill(TSectionHeader::kSize, 0);  // the header goes in last
-  RomWriter w(out);
+  SectionFileWriter out(target);
   ByteWriter block;
   TRomHeaderBlock{uint32_t(sources.size())}.write(block);
-  w.put(block.data());
-  w.put(directory.data());
-  w.padFor(directorySize);
+  out.write(block.data());
+  out.write(directory.data());
+  out.fill(PadLength(directorySize), kRomFill);
   for (const Source& s : sources) {
+    progress.throwIfCancelled();
     InputFile in(s.path);
-    uint64_t copied = 0;
-    if (in.size() == s.size) {
-      in.forEachChunk(0, s.size, [&](std::span<const uint8_t> chunk) {
-        w.put(chunk);
-        copied += chunk.size();
-      });
-    }
-    if (copied != s.size) {
+    if (in.size() != s.size) {
       throw Error(message, fmt::format("\"{}\" changed its size while the ROM was being generated", PathToUtf8(s.path)));
     }
-    w.padFor(s.size);
+    out.copyFrom(in, 0, s.size, &progress);
+    out.fill(PadLength(s.size), kRomFill);
     progress.setValue(++done);
   }
 
   TSectionHeader h;
-  h.Crc32 = w.crc();
-  h.Length = length;
   ReadSectionMeta(ini, h, kRomVariants.at(size_t(variant)).metaSection);
   if (variant != 0) h.Flag = length * 16;  // wraps at 32 bits like the field
-  out.writeAt(0, h.bytes());
-  out.commit();
+  out.commit(h);
 }
 
 }  // namespace
 
-std::vector<fs::path> GenerateRom(const fs::path& romFolder, const fs::path& sectionsFolder,
-                                  const RomEntryList& list, const IniFile& ini, Progress& progress) {
+std::string RomGenerateResult::statusText() const { return "Rom file created : Rom.mod"; }
+
+RomGenerateResult GenerateRom(const fs::path& romFolder, const fs::path& sectionsFolder, const RomEntryList& list,
+                              const IniFile& ini, Progress& progress) {
   std::array<TRomSecFiles, kRomVariantCount> files;
   int64_t total = 0;
   for (int v = 0; v < kRomVariantCount; ++v) {
@@ -162,15 +130,15 @@ std::vector<fs::path> GenerateRom(const fs::path& romFolder, const fs::path& sec
   }
   progress.setMaximum(total);
 
-  std::vector<fs::path> written;
+  RomGenerateResult result;
   int64_t done = 0;
   for (int v = 0; v < kRomVariantCount; ++v) {
     if (files[size_t(v)].RomFile == 0) continue;
     const fs::path target = sectionsFolder / files[size_t(v)].RomName;
     GenerateVariant(romFolder, target, v, list, ini, progress, done);
-    written.push_back(target);
+    result.files.push_back(target);
   }
-  return written;
+  return result;
 }
 
 }  // namespace kv

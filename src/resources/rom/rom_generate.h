@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/common/ini_file.h"
@@ -25,9 +26,12 @@ namespace kv {
 // Rom folder, a missing source file and a ROM that would pass 4 GiB. Each file
 // is written through a temporary file and renamed into place when complete.
 // The progress maximum is the number of selected entries, one step per file
-// copied. Returns the paths written.
-std::vector<std::filesystem::path> GenerateRom(const std::filesystem::path& romFolder,
-                                               const std::filesystem::path& sectionsFolder,
-                                               const RomEntryList& list, const IniFile& ini, Progress& progress);
+// copied; a cancel drops the file being generated.
+struct RomGenerateResult {
+  std::vector<std::filesystem::path> files;  // the ROM files written
+  std::string statusText() const;            // Rom file created : Rom.mod
+};
+RomGenerateResult GenerateRom(const std::filesystem::path& romFolder, const std::filesystem::path& sectionsFolder,
+                              const RomEntryList& list, const IniFile& ini, Progress& progress);
 
 }  // namespace kv

@@ -4,6 +4,8 @@
 #include <memory>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "core/common/section_meta.h"
@@ -38,8 +40,8 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const fs::path& romFolder, int va
   const std::string file = in.name();
   const std::string message = RomErrorText(file);
   if (in.size() < TSectionHeader::kSize) {
-    throw Error(message, file + ": the file is " + std::to_string(in.size()) +
-                             " bytes long, shorter than its section header (256 bytes)");
+    throw Error(ErrorKind::Damaged, message,
+                file + ": the file is " + std::to_string(in.size()) + " bytes long, shorter than its section header (256 bytes)");
   }
   plan.header = TSectionHeader::parse(in.readRange(0, TSectionHeader::kSize));
 
@@ -54,8 +56,9 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const fs::path& romFolder, int va
     }
     const uint64_t start = kRomHeaderBlockOffset + e.Offset;
     if (start + e.Length > in.size()) {
-      throw Error(message, what + ": data 0x" + HexDigits(start, 8) + "..0x" + HexDigits(start + e.Length, 8) +
-                               " lies past the end of the file (0x" + HexDigits(in.size(), 8) + ")");
+      throw Error(ErrorKind::Damaged, message,
+                  what + ": data " + HexRange(start, start + e.Length) + " lies past the end of the file (" +
+                      HexOffset(in.size()) + ")");
     }
     // A target equal to another, or lying inside another's path (a file "a"
     // beside an entry "a\b"), would overwrite it or fail half-way.
@@ -76,9 +79,10 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const fs::path& romFolder, int va
 int WritePlan(UnpackPlan& plan, IniFile& ini, Progress& progress, int64_t progressBase) {
   int written = 0;
   for (const auto& item : plan.items) {
+    progress.throwIfCancelled();
     CreateFolders(item.target.parent_path());
     OutputFile out(item.target);
-    out.copyFrom(*plan.in, item.start, item.length);
+    out.copyFrom(*plan.in, item.start, item.length, &progress);
     out.commit();
     progress.setValue(progressBase + ++written);
   }
@@ -95,7 +99,9 @@ int UnpackRom(const fs::path& romFile, const fs::path& romFolder, int variant, c
   return WritePlan(plan, ini, progress, progressBase);
 }
 
-int UnpackRomFiles(const RomSet& set, const fs::path& romFolder, IniFile& ini, Progress& progress) {
+std::string RomUnpackResult::statusText() const { return fmt::format("{} unpacked file(s)", files); }
+
+RomUnpackResult UnpackRomFiles(const RomSet& set, const fs::path& romFolder, IniFile& ini, Progress& progress) {
   CreateFolders(romFolder);
   std::set<fs::path> taken;
   std::vector<UnpackPlan> plans;
@@ -106,7 +112,7 @@ int UnpackRomFiles(const RomSet& set, const fs::path& romFolder, IniFile& ini, P
   progress.setMaximum(selected);
   int64_t done = 0;
   for (UnpackPlan& plan : plans) done += WritePlan(plan, ini, progress, done);
-  return selected;
+  return {selected};
 }
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "core/common/ini_file.h"
 #include "core/common/progress.h"
@@ -28,8 +29,13 @@ int UnpackRom(const std::filesystem::path& romFile, const std::filesystem::path&
 
 // The whole "UnPack" command: creates the Rom folder when missing, checks the
 // selected entries of every listed ROM file, then unpacks them in variant
-// order. The progress maximum is the number of selected entries, which is
-// also what it returns.
-int UnpackRomFiles(const RomSet& set, const std::filesystem::path& romFolder, IniFile& ini, Progress& progress);
+// order. The progress maximum is the number of selected entries. A cancel
+// stops between files; files written before stay.
+struct RomUnpackResult {
+  int files = 0;                   // entries written
+  std::string statusText() const;  // N unpacked file(s)
+};
+RomUnpackResult UnpackRomFiles(const RomSet& set, const std::filesystem::path& romFolder, IniFile& ini,
+                               Progress& progress);
 
 }  // namespace kv

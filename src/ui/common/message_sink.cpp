@@ -11,12 +11,24 @@ namespace {
 class MessageBoxSink final : public MessageSink {
  public:
   void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) override {
-    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
-                    QString::fromLatin1(kMessageCaption), text, QMessageBox::Ok, parent);
+    run(parent, icon, text, detail, QMessageBox::Ok);
+  }
+  bool ask(QWidget* parent, const QString& text, const QString& detail) override {
+    return run(parent, MessageIcon::Question, text, detail, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  }
+
+ private:
+  static int run(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail,
+                 QMessageBox::StandardButtons buttons) {
+    const QMessageBox::Icon kind = icon == MessageIcon::Warning    ? QMessageBox::Warning
+                                   : icon == MessageIcon::Question ? QMessageBox::Question
+                                                                   : QMessageBox::Information;
+    QMessageBox box(kind, QString::fromLatin1(kMessageCaption), text, buttons, parent);
+    if (buttons & QMessageBox::No) box.setDefaultButton(QMessageBox::No);
     // The detail (file name, offsets, the system's reason) goes beneath the message.
     if (!detail.isEmpty()) box.setInformativeText(detail);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
+    return box.exec();
   }
 };
 
@@ -46,12 +58,21 @@ void ShowError(QWidget* parent, const kv::Error& error) {
               QString::fromStdString(error.detail()));
 }
 
+bool AskQuestion(QWidget* parent, const QString& text, const QString& detail) {
+  return CurrentMessageSink().ask(parent, text, detail);
+}
+
 MessageRecorder::MessageRecorder() : previous_(SetMessageSink(this)) {}
 
 MessageRecorder::~MessageRecorder() { SetMessageSink(previous_); }
 
 void MessageRecorder::show(QWidget*, MessageIcon icon, const QString& text, const QString& detail) {
   messages_.push_back({icon, text, detail});
+}
+
+bool MessageRecorder::ask(QWidget*, const QString& text, const QString& detail) {
+  messages_.push_back({MessageIcon::Question, text, detail});
+  return answers_.isEmpty() ? false : answers_.takeFirst();
 }
 
 QStringList MessageRecorder::texts() const {

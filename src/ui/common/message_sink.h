@@ -12,8 +12,8 @@ class Error;
 namespace kvui {
 
 // The icon of a message box: warnings for refusals and errors, information
-// for completed commands.
-enum class MessageIcon { Information, Warning };
+// for completed commands, a question for a Yes/No choice.
+enum class MessageIcon { Information, Warning, Question };
 
 // Where the program's message boxes go. The default shows a QMessageBox;
 // tests install a recorder and read the texts instead of clicking dialogs.
@@ -22,6 +22,9 @@ class MessageSink {
   virtual ~MessageSink() = default;
   // Shows `text` as the message, with `detail` (may be empty) beneath it.
   virtual void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) = 0;
+  // Asks a Yes/No question (`detail` beneath it); returns whether the answer
+  // is Yes. No is the default button.
+  virtual bool ask(QWidget* parent, const QString& text, const QString& detail) = 0;
 };
 
 // The caption of every message box of the program.
@@ -37,6 +40,8 @@ void ShowMessage(QWidget* parent, MessageIcon icon, const QString& text, const Q
 // Shows a refusal or failure of the core: its message with a warning icon
 // and its detail beneath.
 void ShowError(QWidget* parent, const kv::Error& error);
+// Asks a Yes/No question through the current sink; true for Yes.
+bool AskQuestion(QWidget* parent, const QString& text, const QString& detail = {});
 
 // One message as a recorder saw it.
 struct RecordedMessage {
@@ -46,6 +51,8 @@ struct RecordedMessage {
 };
 
 // Records messages instead of showing them, for as long as it lives.
+// Questions are recorded with the Question icon and answered from the
+// answers queued with answer(), No when none is left.
 class MessageRecorder final : public MessageSink {
  public:
   MessageRecorder();
@@ -54,6 +61,9 @@ class MessageRecorder final : public MessageSink {
   MessageRecorder& operator=(const MessageRecorder&) = delete;
 
   void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) override;
+  bool ask(QWidget* parent, const QString& text, const QString& detail) override;
+  // Queues the answer to the next question.
+  void answer(bool yes) { answers_.push_back(yes); }
 
   const QVector<RecordedMessage>& messages() const { return messages_; }
   // The texts only, in order.
@@ -65,6 +75,7 @@ class MessageRecorder final : public MessageSink {
  private:
   MessageSink* previous_ = nullptr;
   QVector<RecordedMessage> messages_;
+  QVector<bool> answers_;
 };
 
 }  // namespace kvui

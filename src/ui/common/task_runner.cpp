@@ -22,10 +22,7 @@ namespace {
 class BarProgress final : public kv::Progress {
  public:
   // Updates run on `context`'s thread; `context` outlives the worker.
-  BarProgress(QObject* context, QProgressBar* bar, std::shared_ptr<std::atomic<bool>> cancelled)
-      : context_(context), cancelled_(std::move(cancelled)) {
-    state_->bar = bar;
-  }
+  BarProgress(QObject* context, QProgressBar* bar) : context_(context) { state_->bar = bar; }
 
   void setMaximum(int64_t maximum) override {
     state_->maximum.store(maximum);
@@ -36,7 +33,8 @@ class BarProgress final : public kv::Progress {
     state_->value.store(value);
     post();
   }
-  bool isCancelled() const override { return cancelled_->load(); }
+  bool isCancelled() const override { return cancelled_.load(); }
+  void cancel() { cancelled_.store(true); }
 
  private:
   struct State {
@@ -64,8 +62,8 @@ class BarProgress final : public kv::Progress {
   }
 
   QObject* context_;
-  std::shared_ptr<std::atomic<bool>> cancelled_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace
@@ -75,13 +73,13 @@ struct TaskRunner::Job {
   std::function<void()> done;
   std::function<void(const kv::Error&)> failed;
   std::unique_ptr<BarProgress> progress;
-  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
   std::exception_ptr error;
 };
 
 TaskRunner::TaskRunner(QProgressBar* progressBar, QObject* parent) : QObject(parent), progress_(progressBar) {}
 
 TaskRunner::~TaskRunner() {
+  cancel();
   if (thread_) {
     thread_->wait();
     delete thread_;
@@ -89,6 +87,20 @@ TaskRunner::~TaskRunner() {
 }
 
 void TaskRunner::addBlockedWidget(QWidget* widget) { blocked_.append(widget); }
+
+void TaskRunner::cancel() {
+  if (job_) job_->progress->cancel();
+}
+
+QPushButton* TaskRunner::createCancelButton(QWidget* parent) {
+  auto* button = new QPushButton(QStringLiteral("Cancel"), parent);
+  button->setAutoDefault(false);
+  button->setVisible(busy_);
+  connect(button, &QPushButton::clicked, this, &TaskRunner::cancel);
+  connect(this, &TaskRunner::started, button, &QWidget::show);
+  connect(this, &TaskRunner::finished, button, &QWidget::hide);
+  return button;
+}
 
 void TaskRunner::setBlocked(bool blocked) {
   for (const auto& w : blocked_)
@@ -103,8 +115,7 @@ bool TaskRunner::run(std::function<void(kv::Progress&)> work, std::function<void
   job->work = std::move(work);
   job->done = std::move(done);
   job->failed = std::move(failed);
-  job->progress = std::make_unique<BarProgress>(this, progress_.data(), job->cancelled);
-  cancelled_ = job->cancelled;
+  job->progress = std::make_unique<BarProgress>(this, progress_.data());
 
   if (thread_) {
     thread_->wait();
@@ -112,6 +123,7 @@ bool TaskRunner::run(std::function<void(kv::Progress&)> work, std::function<void
     thread_ = nullptr;
   }
   setBlocked(true);
+  job_ = job;
   thread_ = QThread::create([job] {
     try {
       job->work(*job->progress);
@@ -127,27 +139,11 @@ bool TaskRunner::run(std::function<void(kv::Progress&)> work, std::function<void
   return true;
 }
 
-void TaskRunner::cancel() {
-  if (busy_ && cancelled_) cancelled_->store(true);
-}
-
-QPushButton* TaskRunner::createCancelButton(QWidget* parent) {
-  auto* button = new QPushButton(QStringLiteral("Cancel"), parent);
-  button->setAutoDefault(false);
-  button->setVisible(busy_);
-  connect(button, &QPushButton::clicked, this, &TaskRunner::cancel);
-  connect(this, &TaskRunner::started, button, &QWidget::show);
-  connect(this, &TaskRunner::finished, button, &QWidget::hide);
-  return button;
-}
-
 void TaskRunner::deliver(std::shared_ptr<Job> job) {
   setBlocked(false);
   busy_ = false;
-  cancelled_.reset();
-  if (job->error && job->cancelled->load()) {
-    if (QProgressBar* bar = progress_.data()) bar->setValue(bar->minimum());
-  } else if (!job->error) {
+  job_.reset();
+  if (!job->error) {
     if (job->done) job->done();
   } else {
     kv::Error error("");
@@ -156,13 +152,13 @@ void TaskRunner::deliver(std::shared_ptr<Job> job) {
     } catch (const kv::Error& e) {
       error = e;
     } catch (const std::exception& e) {
-      error = kv::Error(e.what());
+      error = kv::Error(kv::ErrorKind::Internal, e.what());
     } catch (...) {
-      error = kv::Error("Unknown error !");
+      error = kv::Error(kv::ErrorKind::Internal, "Unknown error !");
     }
     if (job->failed) {
       job->failed(error);
-    } else {
+    } else if (error.kind() != kv::ErrorKind::Cancelled) {  // a cancel was asked for: nothing to report
       QWidget* parent = nullptr;
       for (const auto& w : blocked_)
         if (w) {

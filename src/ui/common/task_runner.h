@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,14 +20,17 @@ namespace kvui {
 // responsive. While it runs, the blocked widgets (the window's menus) are
 // disabled so that no second command starts; the progress the call reports
 // moves the progress bar through queued calls; the result or the kv::Error
-// comes back on the window's thread.
+// comes back on the window's thread. cancel() sets the call's
+// Progress::isCancelled(), and the call ends with the Cancelled error at its
+// next check.
 class TaskRunner : public QObject {
   Q_OBJECT
 
  public:
   // `progressBar` may be null. The runner is a child of `parent`.
   explicit TaskRunner(QProgressBar* progressBar, QObject* parent = nullptr);
-  // Waits for a running call to end; its result is dropped.
+  // Cancels a running call and waits for it to end, without running the
+  // event loop; its result is dropped.
   ~TaskRunner() override;
 
   // Adds a widget that is disabled while a call runs (a menu bar, a button).
@@ -37,19 +39,12 @@ class TaskRunner : public QObject {
   // True while a call runs or its result has not been delivered yet.
   bool isBusy() const { return busy_; }
 
-  // Asks the running call to stop: its Progress reports isCancelled() from
-  // now on. A call that then ends with an error was cancelled: neither
-  // `done` nor `failed` runs, the progress bar goes back to 0, and only
-  // finished() is emitted. Does nothing while no call runs.
-  void cancel();
-  // A "Cancel" button that is shown only while a call runs and cancels it.
-  QPushButton* createCancelButton(QWidget* parent);
-
   // Starts `work` on the worker thread with a Progress that feeds the
   // progress bar. When it returns, `done` runs on this object's thread; when
   // it throws, `failed` does (a std::exception other than kv::Error arrives
-  // as a kv::Error carrying its text). Without `failed` the error is shown
-  // through the message sink with the blocked widgets' window as parent.
+  // as a kv::Error of kind Internal carrying its text). Without `failed` the
+  // error is shown through the message sink with the blocked widgets' window
+  // as parent, except a Cancelled one, which was asked for.
   // Refuses (returns false, starts nothing) while another call is busy.
   bool run(std::function<void(kv::Progress&)> work, std::function<void()> done,
            std::function<void(const kv::Error&)> failed = {});
@@ -64,8 +59,15 @@ class TaskRunner : public QObject {
                [done = std::move(done), result] { done(*result); }, std::move(failed));
   }
 
+  // Asks the running call to stop (its Progress reports isCancelled()); it
+  // then ends with kv::ErrorKind::Cancelled, which arrives like any error.
+  // Does nothing when no call runs.
+  void cancel();
+  // A "Cancel" button that is shown only while a call runs and cancels it.
+  QPushButton* createCancelButton(QWidget* parent);
+
   // Processes events until no call is busy or `timeoutMs` has passed;
-  // returns whether the runner is idle. For tests and shutdown.
+  // returns whether the runner is idle. For tests.
   bool waitForIdle(int timeoutMs = 30000);
 
  signals:
@@ -81,7 +83,7 @@ class TaskRunner : public QObject {
   QPointer<QProgressBar> progress_;
   QList<QPointer<QWidget>> blocked_;
   QThread* thread_ = nullptr;
-  std::shared_ptr<std::atomic<bool>> cancelled_;  // of the running call
+  std::shared_ptr<Job> job_;  // the call running or not yet delivered
   bool busy_ = false;
 };
 

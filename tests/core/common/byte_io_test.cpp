@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 namespace {
 
 TEST(ByteReader, ReadsLittleEndianFields) {
@@ -19,14 +21,8 @@ TEST(ByteReader, RefusesReadsPastTheEndNamingFieldAndOffset) {
   const uint8_t data[] = {1, 2, 3, 4, 5, 6};
   kv::ByteReader r(data, "Hdr.bin");
   r.u32("first");
-  try {
-    r.u32("table entry");
-    FAIL() << "no error";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "File firmware ERROR !");
-    EXPECT_NE(e.detail().find("Hdr.bin"), std::string::npos);
-    EXPECT_NE(e.detail().find("table entry at 0x00000004"), std::string::npos);
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { r.u32("table entry"); }, kv::ErrorKind::Damaged, "File firmware ERROR !",
+                              "Hdr.bin: table entry at 0x00000004 needs 4 bytes, 2 left"));
   EXPECT_EQ(r.tell(), 4u) << "a failed read does not move the position";
   EXPECT_THROW(r.skip(size_t(-1), "huge"), kv::Error) << "no overflow on a huge length";
   EXPECT_THROW(r.seek(7), kv::Error);

@@ -7,6 +7,7 @@
 #include "core/common/crc32.h"
 #include "core/common/error.h"
 #include "core/common/gzip.h"
+#include "core/common/progress.h"
 #include "support/image_builder.h"
 
 namespace {
@@ -52,6 +53,9 @@ Bytes Gunzip(std::span<const uint8_t> data) {
 class CompressionTest : public kvtest::TempDirTest {
  protected:
   kv::IniFile ini{""};
+  kv::NoProgress none;
+  std::string Decompress(const kv::fs::path& file) { return kv::DecompressSectionFile(file, ini, none).name; }
+  kv::fs::path Compress(const kv::fs::path& file) { return kv::CompressToSection(file, ini, none).output; }
   void SetUp() override {
     kvtest::TempDirTest::SetUp();
     ini = kv::IniFile(dir / "kv.ini");
@@ -72,7 +76,9 @@ TEST_F(CompressionTest, DecompressThenCompressRestoresTheSection) {
   const Bytes content = kvtest::Pattern(200000);
   kvtest::WriteFile(dir / "Dsp.bin", kvtest::Section(GzipMember(content, "dsp_fw.bin", 0x12345678, 3), Fields()));
 
-  EXPECT_EQ(kv::DecompressSectionFile(dir / "Dsp.bin", ini), "dsp_fw.bin");
+  const kv::DecompressResult unpacked = kv::DecompressSectionFile(dir / "Dsp.bin", ini, none);
+  EXPECT_EQ(unpacked.name, "dsp_fw.bin");
+  EXPECT_EQ(unpacked.statusText(), "File \"dsp_fw.bin\" unpacked");
   EXPECT_EQ(ReadFile(dir / "dsp_fw.bin"), content);
   EXPECT_EQ(ini.read("dsp_fw.bin", "SectionName", ""), "Dsp.bin");
   EXPECT_EQ(ini.read("dsp_fw.bin", "Version", ""), "00030001");
@@ -80,8 +86,10 @@ TEST_F(CompressionTest, DecompressThenCompressRestoresTheSection) {
   EXPECT_EQ(ini.read("dsp_fw.bin", "OS", ""), "03");
   EXPECT_EQ(kv::PackedFileName(ini, "dsp_fw.bin"), "Dsp.mod");
 
-  const auto out = kv::CompressToSection(dir / "dsp_fw.bin", ini);
+  const kv::CompressResult packed = kv::CompressToSection(dir / "dsp_fw.bin", ini, none);
+  const auto out = packed.output;
   EXPECT_EQ(out.filename(), "Dsp.mod");
+  EXPECT_EQ(packed.statusText(), "File \"dsp_fw.bin\" compressed");
   const Bytes mod = ReadFile(out);
   const kv::TSectionHeader h = kv::TSectionHeader::parse(mod);
   EXPECT_EQ(h.Version, 0x00030001u);
@@ -100,7 +108,7 @@ TEST_F(CompressionTest, DecompressThenCompressRestoresTheSection) {
   EXPECT_FALSE(ini.hasSection("dsp_fw.bin")) << "the record is used up";
 
   // A second compression finds no record.
-  EXPECT_EQ(kv::CompressToSection(dir / "dsp_fw.bin", ini).filename(), "#.mod");
+  EXPECT_EQ(Compress(dir / "dsp_fw.bin").filename(), "#.mod");
   const kv::TSectionHeader h2 = kv::TSectionHeader::parse(ReadFile(dir / "#.mod"));
   EXPECT_EQ(h2.Version, 0u);
   EXPECT_EQ(h2.Flag, 0u);
@@ -117,7 +125,7 @@ TEST_F(CompressionTest, StoredNamesNeverLeaveTheFolder) {
                {"  lead.bin ", "lead.bin"},          {"a]b.bin", "Dsp.payload"}};
   for (const auto& c : cases) {
     kvtest::WriteFile(dir / "sec" / "Dsp.bin", kvtest::Section(GzipMember(Bytes{1, 2, 3}, c.stored)));
-    EXPECT_EQ(kv::DecompressSectionFile(dir / "sec" / "Dsp.bin", ini), c.written) << (c.stored ? c.stored : "(none)");
+    EXPECT_EQ(Decompress(dir / "sec" / "Dsp.bin"), c.written) << (c.stored ? c.stored : "(none)");
     EXPECT_EQ(ReadFile(dir / "sec" / c.written), (Bytes{1, 2, 3}));
     EXPECT_EQ(ini.read(c.written, "SectionName", ""), "Dsp.bin") << "record and file agree";
   }
@@ -126,12 +134,7 @@ TEST_F(CompressionTest, StoredNamesNeverLeaveTheFolder) {
 
 TEST_F(CompressionTest, RefusesPayloadsThatAreNotGzip) {
   kvtest::WriteFile(dir / "Pri.bin", kvtest::Section(Bytes{0x1F, 0x8B, 0x09, 0, 0, 0, 0, 0, 0, 0}));
-  try {
-    kv::DecompressSectionFile(dir / "Pri.bin", ini);
-    FAIL();
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "File firmware ERROR !");
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { Decompress(dir / "Pri.bin"); }, "File firmware ERROR !", "not gzip data"));
   EXPECT_FALSE(ini.exists()) << "nothing recorded";
 }
 
@@ -144,18 +147,13 @@ TEST_F(CompressionTest, DamagedStreamFailsAndKeepsEarlierFiles) {
   kvtest::WriteFile(dir / "A.bin", kvtest::Section(good));
   kvtest::WriteFile(dir / "B.bin", kvtest::Section(damaged));
   kvtest::WriteFile(dir / "Plain.bin", kvtest::Section("not compressed"));
-  try {
-    kv::DecompressSections(dir, ini);
-    FAIL();
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "Gzip data ERROR !");
-    EXPECT_NE(e.detail().find("B.bin"), std::string::npos);
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::DecompressSections(dir, ini, none); }, "Gzip data ERROR !", "B.bin"));
   EXPECT_EQ(ReadFile(dir / "a.bin"), kvtest::Pattern(5000)) << "written before the failure";
   EXPECT_FALSE(kv::fs::exists(dir / "b.bin")) << "no half-decompressed file";
 
   kvtest::WriteFile(dir / "C.bin", kvtest::Section(corrupt));
-  EXPECT_THROW(kv::DecompressSectionFile(dir / "C.bin", ini), kv::Error);
+  EXPECT_TRUE(
+      kvtest::Refuses([&] { Decompress(dir / "C.bin"); }, kv::ErrorKind::Damaged, "Gzip data ERROR !", "C.bin at 0x"));
   EXPECT_FALSE(kv::fs::exists(dir / "c.bin"));
 }
 
@@ -163,7 +161,7 @@ TEST_F(CompressionTest, DecompressSectionsSkipsPlainSections) {
   kvtest::WriteFile(dir / "Dsp.bin", kvtest::Section(GzipMember(Bytes{9, 9}, "d.bin")));
   kvtest::WriteFile(dir / "Pri.bin", kvtest::Section(kvtest::Pattern(3000)));
   kvtest::WriteFile(dir / "Rom.mod", kvtest::Section(GzipMember(Bytes{7}, "r.bin")));
-  EXPECT_EQ(kv::DecompressSections(dir, ini), (std::vector<std::string>{"d.bin"}));
+  EXPECT_EQ(kv::DecompressSections(dir, ini, none), (std::vector<std::string>{"d.bin"}));
 }
 
 TEST_F(CompressionTest, PackedFileNameRules) {
@@ -172,7 +170,55 @@ TEST_F(CompressionTest, PackedFileNameRules) {
   EXPECT_EQ(kv::PackedFileName(ini, "X.BIN"), "Rom1.mod") << "section names compare without case";
   ini.write("evil.bin", "SectionName", "../../Pri.bin");
   kvtest::WriteFile(dir / "evil.bin", std::string("data"));
-  EXPECT_THROW(kv::CompressToSection(dir / "evil.bin", ini), kv::Error) << "an edited record cannot aim outside";
+  EXPECT_THROW(Compress(dir / "evil.bin"), kv::Error) << "an edited record cannot aim outside";
+}
+
+// A payload that inflates to more than it claims, or to more than a payload
+// may, is refused before the output passes that size, and leaves no file.
+TEST_F(CompressionTest, InflationStopsAtTheStatedSizeAndTheBound) {
+  const Bytes zeros(4 << 20, 0);  // 4 MiB that deflate to a few kilobytes
+  struct Case {
+    const char* what;
+    uint32_t isize;     // written over the member's ISIZE field
+    uint64_t bound;     // the most any payload may inflate to
+    const char* detail;
+  } cases[] = {
+      {"far beyond its ISIZE", 1000, kv::kMaxGunzipOutput, "inflates past the 1000 bytes that the member's ISIZE"},
+      {"ISIZE beyond the bound", 4 << 20, 1 << 20, "states 4194304 bytes (ISIZE), more than the 1048576"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes member = GzipMember(zeros, "big.bin");
+    kvtest::PutU32(member, member.size() - 4, c.isize);
+    kvtest::WriteFile(dir / "sec" / "Dsp.bin", kvtest::Section(member));
+    EXPECT_TRUE(kvtest::Refuses([&] { kv::GunzipToFolder(dir / "sec" / "Dsp.bin", dir / "sec", none, c.bound); },
+                                kv::ErrorKind::Damaged, "Gzip data ERROR !", c.detail));
+    EXPECT_EQ(std::distance(kv::fs::directory_iterator(dir / "sec"), kv::fs::directory_iterator()), 1)
+        << "no partial output, no temporary file";
+  }
+  // The same member with its own ISIZE inflates whole, up to the bound
+  // exactly; ISIZE is found at the payload's end as the header states it,
+  // also when fill follows the payload in the file.
+  Bytes filled = kvtest::Section(GzipMember(zeros, "big.bin"));
+  filled.resize(filled.size() + 2048, 0);
+  kvtest::WriteFile(dir / "sec" / "Dsp.bin", filled);
+  EXPECT_EQ(kv::GunzipToFolder(dir / "sec" / "Dsp.bin", dir / "sec", none, 4 << 20), "big.bin");
+  EXPECT_EQ(ReadFile(dir / "sec" / "big.bin"), zeros);
+}
+
+TEST_F(CompressionTest, CancelledDecompressionAndCompressionLeaveNoFile) {
+  kvtest::WriteFile(dir / "Dsp.bin", kvtest::Section(GzipMember(kvtest::Pattern(3 << 20), "dsp_fw.bin")));
+  kvtest::RecordingProgress cancelled;
+  cancelled.cancelAfter = 0;
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::DecompressSectionFile(dir / "Dsp.bin", ini, cancelled); },
+                              kv::ErrorKind::Cancelled, kv::kCancelledText));
+  kvtest::WriteFile(dir / "plain.bin", kvtest::Pattern(3 << 20));
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::CompressToSection(dir / "plain.bin", ini, cancelled); },
+                              kv::ErrorKind::Cancelled, kv::kCancelledText));
+  std::vector<std::string> names;
+  for (const auto& e : kv::fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Dsp.bin", "plain.bin"})) << "no output, no record, no temporary file";
 }
 
 }  // namespace

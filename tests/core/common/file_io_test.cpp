@@ -55,12 +55,8 @@ TEST_F(FileIoTest, WriteAtPatchesAndReadBackSeesIt) {
 }
 
 TEST_F(FileIoTest, MissingInputNamesTheFile) {
-  try {
-    kv::InputFile in(dir / "absent.bin");
-    FAIL();
-  } catch (const kv::Error& e) {
-    EXPECT_NE(e.detail().find("absent.bin"), std::string::npos);
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::InputFile in(dir / "absent.bin"); }, kv::ErrorKind::FileAccess, kv::kFileError,
+                              "absent.bin"));
 }
 
 TEST_F(FileIoTest, FindSectionFilePrefersModAndMatchesCase) {

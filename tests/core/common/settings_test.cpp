@@ -93,46 +93,22 @@ TEST(AppFolders, OverridesWin) {
   EXPECT_EQ(f.iniPath, "/tmp/app/kv.ini");
 }
 
-}  // namespace
+// A program run from its build folder keeps its files beside it; an
+// installed one keeps them in the user's folder even when it could write
+// beside itself (as root can).
+class AppDirTest : public kvtest::TempDirTest {};
 
-#include "core/common/resource_settings.h"
+TEST_F(AppDirTest, BuildFolderKeepsFilesBesideTheProgramAnInstalledOneNever) {
+  const auto user = dir / "home" / ".config" / "kestrova";
+  kvtest::fs::create_directories(dir / "build" / "bin");
+  kvtest::WriteFile(dir / "build" / "CMakeCache.txt", std::string("# a build folder\n"));
+  EXPECT_EQ(kv::AppDirFor(dir / "build" / "bin", user), dir / "build" / "bin");
+  EXPECT_EQ(kv::AppDirFor(dir / "build", user), dir / "build");
 
-namespace {
-
-TEST_F(SettingsTest, ResourceLayoutsReadDefaultsAndKeepTheirForms) {
-  auto ini = Ini();
-  EXPECT_EQ(kv::ReadBitmapsSettings(ini), kv::BitmapsSettings{});
-  EXPECT_EQ(kv::ReadBitmapsSettings(ini).CountGroup, 1);
-  EXPECT_TRUE(kv::ReadFrames(ini).empty());
-  kv::FontsSettings fonts = kv::ReadFontsSettings(ini);
-  EXPECT_EQ(fonts.LengthHdrFPage, 0x18u);
-  EXPECT_EQ(fonts.LengthHdrDirs, 0x30u);
-
-  kv::BitmapsSettings b;
-  b.FileConst = 0xDEADBEEF;
-  b.LengthHeaderFile = 0x20;
-  b.CountGroup = 6;
-  b.FlagsPict = 0x81;
-  b.FormatPict = 0x0102;
-  kv::WriteBitmapsSettings(ini, b);
-  EXPECT_EQ(ini.read("BITMAPS", "FileConst", ""), "0xDEADBEEF");
-  EXPECT_EQ(ini.read("BITMAPS", "LengthHeaderFile", ""), "0x0020");
-  EXPECT_EQ(ini.read("BITMAPS", "FlagsPict", ""), "0x81");
-  EXPECT_EQ(kv::ReadBitmapsSettings(ini), b);
-
-  kv::WriteFrames(ini, {1, 2, 3});
-  kv::WriteFrames(ini, {0xA});
-  EXPECT_EQ(kv::ReadFrames(ini), std::vector<uint32_t>{0xA}) << "the section is rewritten whole";
-  EXPECT_EQ(ini.read("FRAMES", "fr0", ""), "0x0000000A");
-
-  fonts.CountFontPages = 12;
-  fonts.dirs.push_back({"Latin", 16, 0, 3, 4, 0x0020, 0x00FF});
-  fonts.dirs.push_back({"Big", 24, 4, 65535, 1, 0x0000, 0xFFFF});
-  kv::WriteFontsSettings(ini, fonts);
-  EXPECT_EQ(ini.read("FONTS", "CountFontPages", ""), "0012");
-  EXPECT_EQ(ini.read("0002", "DirName", ""), "Big");
-  EXPECT_EQ(ini.read("0001", "EndCodePage", ""), "00FF");
-  EXPECT_EQ(kv::ReadFontsSettings(ini), fonts);
+  kvtest::fs::create_directories(dir / "usr" / "bin");
+  EXPECT_EQ(kv::AppDirFor(dir / "usr" / "bin", user), user);
+  EXPECT_TRUE(kvtest::fs::is_directory(user)) << "the user's folder is made when missing";
+  EXPECT_FALSE(kvtest::fs::exists(dir / "usr" / "bin" / "kv.ini"));
 }
 
 }  // namespace

@@ -12,14 +12,6 @@ using kvtest::Bytes;
 using kvtest::ReadFile;
 using kvtest::U32At;
 
-class RecordingProgress : public kv::Progress {
- public:
-  int64_t maximum = -1;
-  std::vector<int64_t> values;
-  void setMaximum(int64_t m) override { maximum = m; }
-  void setValue(int64_t v) override { values.push_back(v); }
-};
-
 class ExtractCompileTest : public kvtest::TempDirTest {
  protected:
   kv::fs::path Sections() { return dir / "deep" / "Sections"; }
@@ -29,20 +21,12 @@ class ExtractCompileTest : public kvtest::TempDirTest {
     kv::IniFile ini(dir / "kv.ini");
     return kv::ExtractImage(dir / "fw.bin", Sections(), decompress, ini, progress);
   }
-  Bytes Compile() {
-    kv::CompileFirmware(Sections(), dir / "FW.mod", progress);
+  Bytes Compile(bool includeUnlisted = false) {
+    kv::CompileFirmware(Sections(), dir / "FW.mod", progress, {includeUnlisted});
     return ReadFile(dir / "FW.mod");
   }
-  std::string RefusalOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const kv::Error& e) {
-      return e.message() + " | " + e.detail();
-    }
-    return "not refused";
-  }
 
-  RecordingProgress progress;
+  kvtest::RecordingProgress progress;
 };
 
 std::map<size_t, Bytes> EightSections() {
@@ -115,28 +99,80 @@ TEST_F(ExtractCompileTest, MissingFilesLeaveSlotsEmpty) {
 
 TEST_F(ExtractCompileTest, RefusesUnnamedSlotsBeforeWritingAnything) {
   Bytes image = kvtest::Type7Image(64, {{0, kvtest::Section("a")}, {1, kvtest::Section("b")}});
-  EXPECT_NE(RefusalOf([&] { Extract(image); }).find("slot 1 holds a section"), std::string::npos);
+  EXPECT_TRUE(kvtest::Refuses([&] { Extract(image); }, kv::kFirmwareError, "slot 1 holds a section"));
   EXPECT_FALSE(kv::fs::exists(Sections() / "Hdr.bin"));
 
   Bytes five = kvtest::Type12Image({{0, kvtest::Section("a")}, {3, kvtest::Section("b")}});
   five.resize(4096, 0);
-  EXPECT_NE(RefusalOf([&] { Extract(five); }).find("slot 3"), std::string::npos);
+  EXPECT_TRUE(kvtest::Refuses([&] { Extract(five); }, kv::kFirmwareError, "slot 3"));
 }
 
 TEST_F(ExtractCompileTest, CompileRefusals) {
-  EXPECT_EQ(RefusalOf([&] { Compile(); }).substr(0, 30), "Specified path was not found !");
+  EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::ErrorKind::NotFound, kv::kPathNotFound));
 
   kv::fs::create_directories(Sections());
-  EXPECT_NE(RefusalOf([&] { Compile(); }).find("Hdr.bin"), std::string::npos) << "missing Hdr.bin";
+  EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::ErrorKind::FileAccess, kv::kFileError, "Hdr.bin"));
 
   kvtest::WriteFile(Sections() / "Hdr.bin", Bytes(100, 0));
-  EXPECT_NE(RefusalOf([&] { Compile(); }).find("no address table magic"), std::string::npos);
+  EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::kFirmwareError, "no address table magic"));
 
   Bytes header12(244, 0);
   kvtest::PutU32(header12, 4 * 42, 0x1000);
   kvtest::WriteFile(Sections() / "Hdr.bin", header12);
-  EXPECT_NE(RefusalOf([&] { Compile(); }).find("size slot 3"), std::string::npos);
+  EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::kFirmwareError, "size slot 3"));
   EXPECT_FALSE(kv::fs::exists(dir / "FW.mod")) << "a refused compile writes nothing";
+}
+
+// Files another image left in the sections folder: Hdr.bin lists no section
+// in their slots, so they are not built in unless asked for.
+TEST_F(ExtractCompileTest, SectionFilesThatHdrBinDoesNotListAreRefusedUnlessIncluded) {
+  struct Case {
+    const char* what;
+    Bytes other;  // extracted first: leaves files behind
+    Bytes image;  // extracted second into the same folder
+    int sections;  // of `image`
+    std::vector<std::string> left;
+  };
+  const Bytes s = kvtest::Section(kvtest::Pattern(3000));
+  const Case cases[] = {
+      {"short table", kvtest::Type7Image(16, {{0, s}, {4, s}, {6, s}, {7, s}}), kvtest::Type7Image(16, {{0, s}, {1, s}, {3, s}}), 3,
+       {"X-5.bin", "Dsp.bin", "X-8.bin"}},
+      {"long table", kvtest::Type7Image(64, {{0, s}, {9, s}}), kvtest::Type7Image(64, {{0, s}, {5, s}}), 2, {"Rom.bin"}},
+      {"size table", kvtest::Type12Image({{0, s}, {1, s}}), kvtest::Type12Image({{0, s}}), 1, {"Rom1.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kv::fs::remove_all(Sections());
+    kv::fs::remove(dir / "FW.mod");
+    Extract(c.other);
+    Extract(c.image);
+    std::string names;
+    for (const std::string& n : c.left) names += (names.empty() ? "" : ", ") + n;
+    EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::ErrorKind::Unlisted, kv::kUnlistedSections, names));
+    EXPECT_FALSE(kv::fs::exists(dir / "FW.mod"));
+
+    // Without them, Hdr.bin's image comes back exactly.
+    for (const std::string& n : c.left) kv::fs::rename(Sections() / n, dir / n);
+    EXPECT_EQ(Compile(), c.image);
+    for (const std::string& n : c.left) kv::fs::rename(dir / n, Sections() / n);
+
+    // With them on purpose, they are built in.
+    const kv::CompileResult r = kv::CompileFirmware(Sections(), dir / "FW.mod", progress, {true});
+    EXPECT_EQ(r.unlisted, c.left);
+    EXPECT_EQ(r.sections, c.sections + int(c.left.size()));
+  }
+}
+
+TEST_F(ExtractCompileTest, CancelledCompileLeavesTheOldImage) {
+  Extract(kvtest::Type7Image(16, EightSections()));
+  kvtest::WriteFile(dir / "FW.mod", std::string("previous image"));
+  progress.values.clear();
+  progress.cancelAfter = 3;  // after three slots
+  EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::ErrorKind::Cancelled, kv::kCancelledText));
+  EXPECT_EQ(progress.values.size(), 3u);
+  EXPECT_EQ(kvtest::ReadText(dir / "FW.mod"), "previous image");
+  for (const auto& entry : kv::fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "temporary file left behind";
 }
 
 TEST_F(ExtractCompileTest, FailedCompileKeepsTheOldImage) {
@@ -175,12 +211,15 @@ TEST_F(ExtractCompileTest, HdrBinOf244BytesIsASizeTableUnlessItIsAnAddressTable)
   }
 }
 
-TEST_F(ExtractCompileTest, ReadHeaderFileZeroesTheTable) {
-  Extract(kvtest::Type7Image(16, EightSections(), Bytes{9, 9, 9, 9}));
+TEST_F(ExtractCompileTest, ReadHeaderFileZeroesTheTableAndKnowsTheListedSlots) {
+  const Bytes image = kvtest::Type7Image(16, {{0, kvtest::Section("a")}, {5, kvtest::Section("b")}}, Bytes{9, 9, 9, 9});
+  Extract(image);
   auto hf = kv::ReadHeaderFile(Sections());
   EXPECT_EQ(hf.type, kv::TFirmwareType::AddressTable);
   EXPECT_EQ(hf.header.AdrSection, std::vector<uint32_t>(16, 0));
   EXPECT_EQ(hf.header.BytesSec, (Bytes{0xBD, 0x9F, 0x21, 0x33, 9, 9, 9, 9}));
+  EXPECT_EQ(hf.storedTable[10], U32At(image, 40)) << "the old offsets are kept beside the table";
+  for (size_t slot = 0; slot < 8; ++slot) EXPECT_EQ(hf.lists(slot), slot == 0 || slot == 5) << "slot " << slot;
 }
 
 }  // namespace

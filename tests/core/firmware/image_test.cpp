@@ -60,15 +60,8 @@ class ReadHeaderTest : public kvtest::TempDirTest {
     kv::InputFile in(dir / "fw.bin");
     return kv::ReadHeaderFW(in, type);
   }
-  std::string Refusal(const Bytes& image) {
-    try {
-      Read(image);
-    } catch (const kv::Error& e) {
-      EXPECT_EQ(e.message(), "File firmware ERROR !");
-      return e.detail();
-    }
-    ADD_FAILURE() << "not refused";
-    return {};
+  ::testing::AssertionResult Refused(const Bytes& image, const char* detail) {
+    return kvtest::Refuses([&] { Read(image); }, kv::ErrorKind::Damaged, kv::kFirmwareError, detail);
   }
 };
 
@@ -95,21 +88,21 @@ TEST_F(ReadHeaderTest, RefusesLyingHeaders) {
 
   Bytes tooSmall = base;
   PutU32(tooSmall, 0, 40);  // header length smaller than the 17-dword table
-  EXPECT_NE(Refusal(tooSmall).find("smaller than its address table"), std::string::npos);
+  EXPECT_TRUE(Refused(tooSmall, "smaller than its address table"));
 
   Bytes pastEnd = base;
   PutU32(pastEnd, 0, 0x00100000);  // header longer than the file
-  EXPECT_NE(Refusal(pastEnd).find("past the end"), std::string::npos);
+  EXPECT_TRUE(Refused(pastEnd, "header length 0x00100000 (dword 0) lies past the end of the file (0x00000864)"));
 
   Bytes odd(4096, 0);  // 15 dwords and the magic: not start/end pairs
   PutU32(odd, 0, 0x100);
   PutU32(odd, 60, kv::FW_TABLE_MAGIC);
-  EXPECT_NE(Refusal(odd).find("15 dwords"), std::string::npos);
+  EXPECT_TRUE(Refused(odd, "15 dwords"));
 
   Bytes midLong(4096, 0);  // 40 dwords: neither short nor a 64-dword long table
   PutU32(midLong, 0, 0x200);
   PutU32(midLong, 160, kv::FW_TABLE_MAGIC);
-  EXPECT_NE(Refusal(midLong).find("40 dwords"), std::string::npos);
+  EXPECT_TRUE(Refused(midLong, "40 dwords"));
 }
 
 TEST(ListSectionSlots, RefusesSlotsOutsideTheFile) {
@@ -135,20 +128,12 @@ TEST(ListSectionSlots, RefusesSlotsOutsideTheFile) {
 
 TEST_F(ReadHeaderTest, OpenImageRefusesUnsupportedAndShortFiles) {
   kvtest::WriteFile(dir / "junk.bin", Bytes(4096, 0x55));
-  try {
-    kv::OpenImage(dir / "junk.bin");
-    FAIL();
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "File format is not supported !");
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::OpenImage(dir / "junk.bin"); }, kv::ErrorKind::Unsupported,
+                              "File format is not supported !"));
   Bytes small = HeadWithDword(16, kv::FW_TABLE_MAGIC, 2048);
   kvtest::WriteFile(dir / "small.bin", small);
-  try {
-    kv::OpenImage(dir / "small.bin");
-    FAIL();
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "File firmware ERROR !");
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::OpenImage(dir / "small.bin"); }, kv::ErrorKind::Damaged,
+                              "File firmware ERROR !", "2048 bytes is shorter"));
 }
 
 }  // namespace

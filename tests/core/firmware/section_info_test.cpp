@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "core/common/progress.h"
+
 #include "core/common/error.h"
 #include "core/common/hex.h"
 #include "support/image_builder.h"
@@ -12,40 +14,30 @@ namespace {
 
 using kvtest::Bytes;
 
-// Records what the walk writes, as a grid would show it.
-class RecordingTable : public kv::SectionTable {
- public:
-  int columns = -1;
-  int clears = 0;
-  std::map<std::pair<int, int>, std::string> cells;
-  void clearCells() override {
-    ++clears;
-    cells.clear();
-  }
-  void setSectionColumns(int count) override { columns = count; }
-  void setCell(int column, int row, const std::string& text) override { cells[{column, row}] = text; }
-  std::string at(int column, int row) const { return cells.at({column, row}); }
+// The grid of an image written to the test folder, with cells addressed as
+// the grid shows them: column 1 is the first section.
+struct Grid {
+  kv::FirmwareInfo info;
+  int columns() const { return info.sections(); }
+  const std::string& at(int column, int row) const { return info.columns.at(size_t(column - 1)).at(size_t(row)); }
 };
 
 class SectionInfoTest : public kvtest::TempDirTest {
  protected:
-  RecordingTable Walk(const Bytes& image, int* count = nullptr) {
+  Grid Walk(const Bytes& image) {
     kvtest::WriteFile(dir / "fw.bin", image);
-    kv::OpenedImage img = kv::OpenImage(dir / "fw.bin");
-    RecordingTable t;
-    int n = kv::FillSectionInfo(*img.file, img.header, t, img.type);
-    if (count) *count = n;
-    return t;
+    kv::NoProgress none;
+    return {kv::ReadFirmwareInfo(dir / "fw.bin", none)};
   }
 };
 
 TEST_F(SectionInfoTest, ShortTableWithAllSlotsNamesEightColumns) {
   std::map<size_t, Bytes> sections;
   for (size_t s = 0; s < 8; ++s) sections[s] = kvtest::Section(kvtest::Pattern(100 + s));
-  int count = 0;
-  auto t = Walk(kvtest::Type7Image(16, sections), &count);
-  EXPECT_EQ(count, 8);
-  EXPECT_EQ(t.columns, 8);
+  auto t = Walk(kvtest::Type7Image(16, sections));
+  EXPECT_EQ(t.columns(), 8);
+  EXPECT_EQ(t.info.statusText(), "Found 8 sections");
+  EXPECT_EQ(t.info.type, kv::TFirmwareType::AddressTable);
   const char* names[] = {"Bst", "Bld", "Hal", "Pri", "X-5", "Rom", "Dsp", "X-8"};
   for (int c = 0; c < 8; ++c) EXPECT_EQ(t.at(c + 1, 0), names[c]);
 }
@@ -53,9 +45,8 @@ TEST_F(SectionInfoTest, ShortTableWithAllSlotsNamesEightColumns) {
 TEST_F(SectionInfoTest, LongTableNamesBySlot) {
   std::map<size_t, Bytes> sections;
   for (size_t s : {0, 2, 5, 9}) sections[s] = kvtest::Section("payload" + std::to_string(s));
-  int count = 0;
-  auto t = Walk(kvtest::Type7Image(64, sections), &count);
-  EXPECT_EQ(count, 4);
+  auto t = Walk(kvtest::Type7Image(64, sections));
+  EXPECT_EQ(t.columns(), 4);
   EXPECT_EQ(t.at(1, 0), "Bst");
   EXPECT_EQ(t.at(2, 0), "Bld");
   EXPECT_EQ(t.at(3, 0), "Pri");
@@ -120,9 +111,8 @@ TEST_F(SectionInfoTest, SizeTableNamesBySlotAndUsesSizes) {
   Bytes rom2 = kvtest::Section(kvtest::Pattern(100, 7));
   Bytes img = kvtest::Type12Image({{0, sec1}, {2, rom2}});
   img.resize(std::max<size_t>(img.size(), 4096), 0);
-  int count = 0;
-  auto t = Walk(img, &count);
-  EXPECT_EQ(count, 2);
+  auto t = Walk(img);
+  EXPECT_EQ(t.columns(), 2);
   EXPECT_EQ(t.at(1, 0), "Sec1");
   EXPECT_EQ(t.at(1, 1), "0x000000F4");
   EXPECT_EQ(t.at(2, 0), "Rom2") << "named by slot, as extraction names the file";
@@ -133,7 +123,7 @@ TEST_F(SectionInfoTest, SizeTableNamesBySlotAndUsesSizes) {
 
 TEST_F(SectionInfoTest, UnnamedSlotIsListedNotDropped) {
   auto t = Walk(kvtest::Type7Image(64, {{0, kvtest::Section("a")}, {1, kvtest::Section("b")}}));
-  EXPECT_EQ(t.columns, 2);
+  EXPECT_EQ(t.columns(), 2);
   EXPECT_EQ(t.at(2, 0), "(slot 1)");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 
 #include "core/common/error.h"
 #include "resources/colour/palette_file.h"
@@ -13,6 +14,8 @@ namespace {
 struct FirstColours {
   const char* file;
   uint32_t first[4];
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const FirstColours& c, std::ostream* os) { *os << c.file; }
 };
 
 class CarriedPaletteTest : public ::testing::TestWithParam<FirstColours> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -10,6 +11,7 @@ struct ToAyuv {
   uint32_t argb;
   uint16_t ayuv;
   bool onHalf = false;  // the exact Y sum lies on a half
+  friend void PrintTo(const ToAyuv& c, std::ostream* os) { *os << "0x" << std::hex << std::uppercase << c.argb; }
 };
 
 class ArgbToAyuv16Test : public ::testing::TestWithParam<ToAyuv> {};
@@ -47,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ToArgb {
   uint16_t ayuv;
   uint32_t bytes;  // alpha, red, green, blue from the lowest byte
+  friend void PrintTo(const ToArgb& c, std::ostream* os) { *os << "0x" << std::hex << std::uppercase << c.ayuv; }
 };
 
 class Ayuv16ToArgbTest : public ::testing::TestWithParam<ToArgb> {};

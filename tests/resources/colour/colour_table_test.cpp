@@ -1,6 +1,7 @@
 #include "resources/colour/colour_table.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "core/common/settings.h"
 #include "resources/colour/palette_file.h"
@@ -11,6 +12,7 @@ namespace {
 struct DefaultEntry {
   int index;
   uint32_t colour;
+  friend void PrintTo(const DefaultEntry& c, std::ostream* os) { *os << "entry " << c.index; }
 };
 
 class DefaultColoursTest : public ::testing::TestWithParam<DefaultEntry> {};
@@ -64,6 +66,7 @@ TEST_F(ColourSettingsTest, SaveWritesDecimalKeysAndKeepsOtherSections) {
 
 struct BadIndex {
   const char* value;
+  friend void PrintTo(const BadIndex& c, std::ostream* os) { *os << '"' << c.value << '"'; }
 };
 
 class ColourSettingsBadValueTest : public ColourSettingsTest, public ::testing::WithParamInterface<BadIndex> {};

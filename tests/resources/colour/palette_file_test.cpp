@@ -1,6 +1,7 @@
 #include "resources/colour/palette_file.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "core/common/error.h"
 #include "core/common/hex.h"
@@ -50,6 +51,8 @@ TEST(PaletteTextTest, LowerCaseAndWideEntriesRoundTripInUpperCase) {
 struct LineForm {
   const char* name;
   std::string text;
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const LineForm& c, std::ostream* os) { *os << c.name; }
 };
 
 class PaletteLineFormTest : public ::testing::TestWithParam<LineForm> {};
@@ -68,19 +71,15 @@ struct BadPalette {
   const char* name;
   std::string text;
   std::string detail;  // expected part of the error's detail
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const BadPalette& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadPaletteTest : public ::testing::TestWithParam<BadPalette> {};
 
 TEST_P(BadPaletteTest, RefusedNamingTheLine) {
-  try {
-    kv::ParsePalette(GetParam().text, "x.pal");
-    FAIL() << "accepted";
-  } catch (const kv::Error& e) {
-    EXPECT_STREQ(e.message().c_str(), kv::kPaletteError);
-    EXPECT_NE(e.detail().find("\"x.pal\""), std::string::npos) << e.detail();
-    EXPECT_NE(e.detail().find(GetParam().detail), std::string::npos) << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ParsePalette(GetParam().text, "x.pal"); }, kv::kPaletteError,
+                              "\"x.pal\" " + GetParam().detail));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,24 +126,12 @@ TEST_F(PaletteFileTest, ImportReadsOnlyThePaletteOfALargeFile) {
 
 TEST_F(PaletteFileTest, ImportRefusesOneEndlessLineShowingItShortened) {
   kvtest::WriteFile(dir / "long.pal", CountingPalette().substr(0, 8) + std::string(100000, 'A'));
-  try {
-    kv::ImportPalette(dir / "long.pal");
-    FAIL() << "accepted";
-  } catch (const kv::Error& e) {
-    EXPECT_NE(e.detail().find("\"long.pal\" line 2: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" has more than 16"),
-              std::string::npos)
-        << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ImportPalette(dir / "long.pal"); }, kv::kPaletteError,
+                              "\"long.pal\" line 2: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" has more than 16"));
 }
 
 TEST_F(PaletteFileTest, MissingFileIsAFileError) {
-  try {
-    kv::ImportPalette(dir / "none.pal");
-    FAIL() << "accepted";
-  } catch (const kv::Error& e) {
-    EXPECT_STREQ(e.message().c_str(), kv::kFileError);
-    EXPECT_NE(e.detail().find("none.pal"), std::string::npos);
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ImportPalette(dir / "none.pal"); }, kv::kFileError, "none.pal"));
 }
 
 }  // namespace

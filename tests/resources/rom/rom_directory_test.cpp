@@ -1,6 +1,7 @@
 #include "resources/rom/rom_directory.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "resources/rom/rom_fixtures.h"
 
@@ -101,6 +102,8 @@ struct MarkCase {
   std::vector<std::string> names;
   std::vector<std::string> shown;
   std::vector<bool> red;
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class MarkDuplicateNamesTest : public ::testing::TestWithParam<MarkCase> {};
@@ -127,14 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"SeparatorsCompareAsShown", {"d/x", "d\\x"}, {"d\\x", "#d\\x"}, {true, true}},
         // A stored name that begins with "#" would otherwise meet the mark of
         // a later repeat, and both would unpack to one file.
-        MarkCase{"StoredHashMeetsMark", {"#x", "x", "x"}, {"#x", "x", "##x"}, {true, true, true}}),
+        MarkCase{"StoredHashMeetsMark", {"#x", "x", "x"}, {"#x", "x", "##x"}, {true, true, true}},
+        MarkCase{"MarkMeetsLaterStoredHash", {"x", "x", "#x"}, {"x", "#x", "##x"}, {true, true, true}},
+        MarkCase{"RunsOfTwoNamesInterleaved", {"a", "b", "a", "b", "a"}, {"a", "b", "#a", "#b", "##a"},
+                 {true, true, true, true, true}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(MarkDuplicateNames, ThousandsOfEqualNamesEndApart) {
+  // Three ROM files of a thousand entries that all carry one name.
+  kv::RomEntryList list;
+  for (int i = 0; i < 3000; ++i) list.push_back(kv::MakeRomEntry(i + 1, "res/a.bin", 0, 0));
+  kv::MarkDuplicateNames(list);
+  EXPECT_EQ(list[0].Name, "res\\a.bin");
+  EXPECT_EQ(list[2999].Name, std::string(2999, '#') + "res\\a.bin");
+  EXPECT_EQ(list[2999].marks, 2999);
+  EXPECT_TRUE(std::all_of(list.begin(), list.end(), [](const kv::RomEntry& e) { return e.Repeated; }));
+
+  // Marking again after more entries leaves the earlier ones as they are.
+  list.push_back(kv::MakeRomEntry(3001, "res/a.bin", 0, 0));
+  kv::MarkDuplicateNames(list);
+  EXPECT_EQ(list[2999].marks, 2999);
+  EXPECT_EQ(list[3000].Name, std::string(3000, '#') + "res\\a.bin");
+}
 
 // A valid one-entry Rom.bin broken one way per case.
 struct BadRomCase {
   const char* label;
   void (*damage)(Bytes& rom);
   const char* detail;  // part of the refusal's detail
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const BadRomCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class BadRomDirectoryTest : public RomDirectoryTest, public ::testing::WithParamInterface<BadRomCase> {};
@@ -145,13 +170,8 @@ TEST_P(BadRomDirectoryTest, RefusedBeforeAnythingIsListed) {
   const auto path = Put("Rom.bin", rom);
   kv::RomEntryList list = {kv::MakeRomEntry(1001, "kept", 0, 0)};
   list[0].Selected = false;
-  try {
-    kv::ReadRomDirectory(path, 0, list);
-    FAIL() << "not refused";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "File \"Rom.bin\" ERROR !");
-    EXPECT_NE(e.detail().find(GetParam().detail), std::string::npos) << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ReadRomDirectory(path, 0, list); }, kv::ErrorKind::Damaged,
+                              "File \"Rom.bin\" ERROR !", GetParam().detail));
   ASSERT_EQ(list.size(), 1u) << "the list is left as it was";
   EXPECT_FALSE(list[0].Selected);
 }

@@ -2,12 +2,11 @@
 
 // Fixtures of the ROM tests: ROM files built byte by byte from the layout
 // rules, without the code under test, so that what it writes can be compared
-// with them; and a progress recorder.
+// with them.
 
 #include <string>
 #include <vector>
 
-#include "core/common/progress.h"
 #include "support/image_builder.h"
 
 namespace kvtest {
@@ -42,14 +41,6 @@ inline Bytes RomPayload(const std::vector<RomFile>& files) {
 inline Bytes RomImage(const std::vector<RomFile>& files, const HeaderFields& header = {}) {
   return Section(RomPayload(files), header);
 }
-
-// Keeps what an operation reports as its progress.
-struct RecordingProgress : kv::Progress {
-  int64_t maximum = -1;
-  std::vector<int64_t> values;
-  void setMaximum(int64_t m) override { maximum = m; }
-  void setValue(int64_t v) override { values.push_back(v); }
-};
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

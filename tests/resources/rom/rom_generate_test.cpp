@@ -1,6 +1,7 @@
 #include "resources/rom/rom_generate.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "core/common/crc32.h"
 #include "core/common/file_io.h"
@@ -33,7 +34,7 @@ class RomGenerateTest : public kvtest::TempDirTest {
     kvtest::WriteFile(rom / path, data);
   }
   std::vector<kv::fs::path> Generate(const kv::RomEntryList& list) {
-    return kv::GenerateRom(rom, sections, list, ini, progress);
+    return kv::GenerateRom(rom, sections, list, ini, progress).files;
   }
 
   kv::fs::path sections;
@@ -105,7 +106,7 @@ TEST_F(RomGenerateTest, UnpackThenGenerateReproducesTheRoms) {
   kvtest::WriteFile(sections / "Rom1.bin", rom1);
   const kv::RomSet set = kv::ListRomFiles(sections);
   kv::NoProgress none;
-  ASSERT_EQ(kv::UnpackRomFiles(set, rom, ini, none), int(files0.size() + files1.size()));
+  ASSERT_EQ(kv::UnpackRomFiles(set, rom, ini, none).files, int(files0.size() + files1.size()));
   EXPECT_EQ(ReadFile(rom / "#strings.bin"), Text("repeats a name of Rom.bin"));
 
   Generate(set.entries);
@@ -169,11 +170,27 @@ TEST_F(RomGenerateTest, UnselectedEntriesAreLeftOut) {
   EXPECT_EQ(progress.maximum, 1);
 }
 
+TEST_F(RomGenerateTest, CancelledGenerationKeepsTheOlderFile) {
+  kvtest::WriteFile(sections / "Rom.mod", Text("older file"));
+  kv::RomEntryList list;
+  for (int i = 0; i < 4; ++i) {
+    PutSource("f" + std::to_string(i), kvtest::Pattern(5000));
+    list.push_back(kv::MakeRomEntry(i + 1, "f" + std::to_string(i), 0, 0));
+  }
+  progress.cancelAfter = 2;  // after two files
+  EXPECT_TRUE(kvtest::Refuses([&] { Generate(list); }, kv::ErrorKind::Cancelled, kv::kCancelledText));
+  EXPECT_EQ(progress.values, (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(ReadFile(sections / "Rom.mod"), Text("older file"));
+  EXPECT_EQ(std::distance(kv::fs::directory_iterator(sections), kv::fs::directory_iterator()), 1);
+}
+
 // Refusals leave no generated file, no temporary file, and an older file as it was.
 struct GenerateRefusal {
   const char* label;
   const char* name;  // shown name of the second entry
   const char* detail;
+  // Named by its row, not dumped byte by byte, in test names and failures.
+  friend void PrintTo(const GenerateRefusal& c, std::ostream* os) { *os << c.label; }
 };
 
 class GenerateRefusalTest : public RomGenerateTest, public ::testing::WithParamInterface<GenerateRefusal> {};
@@ -182,12 +199,10 @@ TEST_P(GenerateRefusalTest, WritesNothing) {
   kvtest::WriteFile(sections / "Rom.mod", Text("older file"));
   kvtest::WriteFile(dir / "outside", Text("not to be read"));
   PutSource("a", Text("a"));
-  try {
-    Generate({kv::MakeRomEntry(1, "a", 0, 0), kv::MakeRomEntry(2, GetParam().name, 0, 0)});
-    FAIL() << "not refused";
-  } catch (const kv::Error& e) {
-    EXPECT_NE((e.message() + e.detail()).find(GetParam().detail), std::string::npos) << e.message() << e.detail();
-  }
+  const auto error = kvtest::ErrorOf([&] { Generate({kv::MakeRomEntry(1, "a", 0, 0), kv::MakeRomEntry(2, GetParam().name, 0, 0)}); });
+  ASSERT_TRUE(error) << "not refused";
+  EXPECT_NE((error->message() + error->detail()).find(GetParam().detail), std::string::npos)
+      << error->message() << error->detail();
   EXPECT_EQ(ReadFile(sections / "Rom.mod"), Text("older file"));
   EXPECT_EQ(std::distance(kv::fs::directory_iterator(sections), kv::fs::directory_iterator()), 1);
 }

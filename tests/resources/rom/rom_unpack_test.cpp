@@ -22,7 +22,7 @@ class RomUnpackTest : public kvtest::TempDirTest {
     ini = kv::IniFile(dir / "kv.ini");
   }
   kv::RomSet List() { return kv::ListRomFiles(sections); }
-  int Unpack(const kv::RomSet& set) { return kv::UnpackRomFiles(set, rom, ini, progress); }
+  int Unpack(const kv::RomSet& set) { return kv::UnpackRomFiles(set, rom, ini, progress).files; }
   // Every file below `folder`, as paths relative to it.
   std::vector<std::string> FilesBelow(const kvtest::fs::path& folder) {
     std::vector<std::string> names;
@@ -111,13 +111,7 @@ TEST_P(HostileNameTest, RefusedBeforeAnyFileIsWritten) {
   // A harmless entry first: it must not be written either.
   kvtest::WriteFile(sections / "Rom.bin", RomImage({{"good.bin", Text("good")}, {GetParam(), Text("evil")}}));
   const kv::RomSet set = List();
-  try {
-    Unpack(set);
-    FAIL() << "not refused";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "File \"Rom.bin\" ERROR !");
-    EXPECT_NE(e.detail().find("ROM entry 2"), std::string::npos) << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { Unpack(set); }, "File \"Rom.bin\" ERROR !", "ROM entry 2"));
   EXPECT_TRUE(FilesBelow(rom).empty());
   EXPECT_EQ(FilesBelow(dir), (std::vector<std::string>{"Sections/Rom.bin"})) << "nothing written anywhere";
 }
@@ -140,13 +134,8 @@ TEST_F(RomUnpackTest, FileCutShortAfterListingIsRefused) {
   kvtest::WriteFile(sections / "Rom.bin", full);
   const kv::RomSet set = List();
   kvtest::WriteFile(sections / "Rom.bin", Bytes(full.begin(), full.begin() + 0x1900));
-  try {
-    Unpack(set);
-    FAIL() << "not refused";
-  } catch (const kv::Error& e) {
-    EXPECT_NE(e.detail().find("ROM entry 2 \"b\": data 0x00001900..0x00001901 lies past the end"), std::string::npos)
-        << e.detail();
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { Unpack(set); }, "File \"Rom.bin\" ERROR !",
+                              "ROM entry 2 \"b\": data 0x00001900..0x00001901 lies past the end"));
   EXPECT_TRUE(FilesBelow(rom).empty()) << "entry 1 is not half-unpacked";
   EXPECT_FALSE(ini.hasSection("ROM"));
 }

@@ -1,0 +1,36 @@
+# Shared by the tests that run the real kestrova on the X display that
+# xvfb-run provides. Source it, then:
+#   start_kestrova BINARY OUT_DIR   starts the program in a private session
+#                                   under OUT_DIR (sets $pid)
+#   wait_main_window                waits for the main window (sets $id)
+
+start_kestrova() {
+  local binary=$1
+  out=$2
+  rm -rf "$out"
+  mkdir -p "$out/tmp" "$out/work" "$out/run" "$out/config"
+  chmod 700 "$out/run"
+  # Private runtime and temporary folders give this instance its own
+  # single-instance socket, so a kestrova the user runs does not answer for it.
+  export TMPDIR="$out/tmp"
+  export XDG_RUNTIME_DIR="$out/run"
+  export XDG_CONFIG_HOME="$out/config"
+  # A real window on the virtual display, whatever the caller's environment says.
+  export QT_QPA_PLATFORM=xcb
+  cd "$out/work"
+  "$binary" >"$out/stdout.log" 2>"$out/stderr.log" &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null || true' EXIT
+}
+
+wait_main_window() {
+  id=""
+  for _ in $(seq 1 100); do
+    id=$(xwininfo -root -tree 2>/dev/null | awk '/"KV  \(ver\./ {print $1; exit}')
+    [ -n "$id" ] && return 0
+    kill -0 "$pid" 2>/dev/null || { echo "kestrova ended early"; cat "$out/stderr.log"; exit 1; }
+    sleep 0.1
+  done
+  echo "no main window appeared"
+  exit 1
+}
