@@ -31,7 +31,7 @@ struct RowChange {
 kv::BitrateTable FindTable(const Context& ctx, std::span<const uint8_t> bytes, const std::string& file) {
   auto progress = ctx.progress();
   auto found = kv::FindBitrateTable(bytes, *progress);
-  if (!found) throw kv::Error(kv::kBitrateNotFound, "No bitrate table in " + file);
+  if (!found) throw kv::Error(kv::ErrorKind::NotFound, kv::kBitrateNotFound, "No bitrate table in " + file);
   return std::move(*found);
 }
 

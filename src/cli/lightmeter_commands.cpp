@@ -42,7 +42,7 @@ void RunFind(const Context& ctx, const LightMeterOptions& o) {
   auto progress = ctx.progress();
   const std::vector<uint64_t> found = kv::FindLightMeterBlocks(bytes, o.start.value_or(0), *progress);
   progress.reset();
-  if (found.empty()) throw kv::Error(kv::kLightMeterNotFound, "No light-meter block in " + o.file);
+  if (found.empty()) throw kv::Error(kv::ErrorKind::NotFound, kv::kLightMeterNotFound, "No light-meter block in " + o.file);
 
   if (o.json) {
     nlohmann::ordered_json doc;
@@ -81,8 +81,8 @@ void RunSet(const Context& ctx, const LightMeterOptions& o) {
   // The address must be one that a search lists.
   if (bytes.size() <= kv::kLightMeterBlockSize || o.at > bytes.size() - kv::kLightMeterBlockSize - 1 ||
       !kv::IsLightMeterBlock(std::span<const uint8_t>(bytes).subspan(size_t(o.at)))) {
-    throw kv::Error(kv::kLightMeterNotFound,
-                    fmt::format("No light-meter block at {} of {}", kv::HexDigits(o.at, 8), o.file));
+    throw kv::Error(kv::ErrorKind::NotFound, kv::kLightMeterNotFound,
+                    fmt::format("No light-meter block at {} of {}", kv::HexOffset(o.at), o.file));
   }
   kv::LightMeterWeights w = kv::ReadLightMeterWeights(bytes, o.at);
   for (int t = 0; t < kv::kLightMeterTableCount; ++t) {

@@ -79,7 +79,7 @@ void RunRender(const Context& ctx, const PaletteOptions& o) {
   const kv::RenderResult r = kv::CreateBitmaps(picture, x, y, Work(ctx), *progress);
   progress.reset();
   if (r.count == 0) {
-    throw kv::Error("File \"palette.plt\" is not found !",
+    throw kv::Error(kv::ErrorKind::NotFound, "File \"palette.plt\" is not found !",
                     "No palette lines in " + kv::PathToUtf8(Work(ctx).paletteFile()) + "; run palette read first");
   }
   std::cout << fmt::format("{} renders in {}; pixel {},{} has index {}\n", r.count,
@@ -90,7 +90,7 @@ void RunRender(const Context& ctx, const PaletteOptions& o) {
 void RunFilter(const Context& ctx, const PaletteOptions& o) {
   const kv::PaletteWorkFolder work = Work(ctx);
   if (kv::ListRenders(work).empty()) {
-    throw kv::Error("Bitmaps not found !", "No renders in " + kv::PathToUtf8(work.bmpFolder()) +
+    throw kv::Error(kv::ErrorKind::NotFound, "Bitmaps not found !", "No renders in " + kv::PathToUtf8(work.bmpFolder()) +
                                                "; run palette render first");
   }
   const uint8_t pixel = kv::ReadRememberedPixel(work);

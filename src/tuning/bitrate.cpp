@@ -10,6 +10,7 @@
 
 #include "core/common/byte_io.h"
 #include "core/common/file_io.h"
+#include "core/common/hex.h"
 #include "tuning/mod_copy.h"
 
 namespace kv {
@@ -43,7 +44,7 @@ std::string BitrateSavedText(const std::string& fileName) { return fileName + " 
 void CheckBitrateFileName(const std::filesystem::path& path) {
   const std::string name = PathToUtf8(path.filename());
   if (!IsMainCodeSectionName(name)) {
-    throw Error(kBitrateNotFound, "\"" + name + "\" is not searched: only Pri.bin and Sec1.bin hold the bitrate table");
+    throw Error(ErrorKind::NotFound, kBitrateNotFound, "\"" + name + "\" is not searched: only Pri.bin and Sec1.bin hold the bitrate table");
   }
 }
 
@@ -159,15 +160,16 @@ std::optional<uint32_t> ParseTypeCode(std::string_view text) {
 }
 
 Error InvalidCellError(size_t row, size_t column, std::string_view text) {
-  return Error(kInvalidNumber, fmt::format("Row {}, column \"{}\": \"{}\" is not a number", row,
+  return Error(ErrorKind::Refused, kInvalidNumber, fmt::format("Row {}, column \"{}\": \"{}\" is not a number", row,
                                            kBitrateColumns[std::min<size_t>(column, 4)], text));
 }
 
 void WriteBitrateRows(std::span<uint8_t> file, uint64_t startWord, const std::vector<BitrateRow>& rows) {
   const uint64_t wordCount = file.size() / 4;
   if (startWord > wordCount || (wordCount - startWord) / kBitrateRowWords < rows.size()) {
-    throw Error(kBitrateNotFound, fmt::format("{} rows from word {} run past the last word ({})", rows.size(),
-                                              startWord, wordCount));
+    throw Error(ErrorKind::Refused, kBitrateNotFound,
+                fmt::format("{} rows from {} run past the last whole word at {}", rows.size(), HexOffset(4 * startWord),
+                            HexOffset(4 * wordCount)));
   }
   uint8_t* p = file.data() + 4 * startWord;
   for (const BitrateRow& row : rows) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/common/error.h"
+#include "core/common/hex.h"
 
 namespace kv {
 
@@ -55,9 +56,9 @@ bool CenterVaries(const uint8_t* weights) {
 
 void CheckWeightRange(std::span<const uint8_t> file, uint64_t address) {
   if (address > file.size() || file.size() - address < kLightMeterWeightBytes) {
-    throw Error(kLightMeterNotFound, fmt::format("The light-meter tables at 0x{:08X} would end past the end of "
-                                                 "the file (0x{:08X} bytes)",
-                                                 address, file.size()));
+    throw Error(ErrorKind::NotFound, kLightMeterNotFound,
+                fmt::format("The light-meter tables at {} would end past the end of the file at {}", HexOffset(address),
+                            HexOffset(file.size())));
   }
 }
 
@@ -90,7 +91,7 @@ std::vector<uint64_t> FindLightMeterBlocks(std::span<const uint8_t> file, uint64
   const uint64_t last = size - kLightMeterBlockSize - 1;
   if (start > last) {
     throw Error(kSelectStartAddress,
-                fmt::format("The start 0x{:08X} lies past the last searched offset 0x{:08X}", start, last));
+                fmt::format("The start {} lies past the last searched offset {}", HexOffset(start), HexOffset(last)));
   }
   progress.setMaximum(int64_t(last));
   const uint8_t* b = file.data();

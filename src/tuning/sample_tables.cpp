@@ -4,7 +4,6 @@
 #include <bit>
 
 #include "core/common/byte_io.h"
-#include "tuning/bitrate.h"
 #include "tuning/light_meter.h"
 
 namespace kv {
@@ -66,28 +65,6 @@ std::vector<uint8_t> SamplePalette() {
   b[3 * kSampleKnownEntry + 1] = uint8_t(kSampleKnownColour >> 8);
   b[3 * kSampleKnownEntry + 2] = uint8_t(kSampleKnownColour);
   return b;
-}
-
-SampleMainCode MakeSampleMainCode(size_t size) {
-  size = std::max<size_t>(size, 16 * 1024);
-  SampleMainCode s;
-  // Filler: bytes 0x20 to 0xDF from a fixed generator, so that it holds no
-  // zero runs, no weights, no type codes and no copy of the known colour.
-  s.payload.resize(size);
-  uint32_t state = 0x2545F491;
-  for (uint8_t& byte : s.payload) {
-    state = state * 1664525u + 1013904223u;
-    byte = uint8_t(0x20 + (state >> 24) % 0xC0);
-  }
-  const auto place = [&](uint64_t at, const std::vector<uint8_t>& piece) {
-    std::copy(piece.begin(), piece.end(), s.payload.begin() + std::ptrdiff_t(at));
-    return at;
-  };
-  s.palette = place(size / 8, SamplePalette());
-  s.bitrateTable = place(size / 4 / 4 * 4, SampleBitrateTable());
-  s.lightMeterBlocks.push_back(place(size / 2 + 3, SampleLightMeterBlock(0)));
-  s.lightMeterBlocks.push_back(place(size / 2 + 3 + 4096, SampleLightMeterBlock(1)));
-  return s;
 }
 
 }  // namespace kv

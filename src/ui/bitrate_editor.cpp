@@ -185,7 +185,7 @@ void BitrateEditor::open() {
       },
       [this](const kv::Error& e) {
         ResetProgressBar(status_->progressBar());
-        ShowError(this, e);
+        if (e.kind() != kv::ErrorKind::Cancelled) ShowError(this, e);
       });
 }
 

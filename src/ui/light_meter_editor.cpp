@@ -272,7 +272,8 @@ void LightMeterEditor::search() {
         ShowMessage(this, MessageIcon::Information, QString::fromStdString(kv::LightMeterFoundText(found_.size())));
       },
       [this](const kv::Error& e) {
-        ShowError(this, e);
+        // A cancelled search leaves the window as it was, without a word.
+        if (e.kind() != kv::ErrorKind::Cancelled) ShowError(this, e);
         ResetProgressBar(progress_);
       });
 }

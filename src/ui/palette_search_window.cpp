@@ -269,7 +269,8 @@ void PaletteSearchWindow::finish(const QString& message) {
 
 void PaletteSearchWindow::fail(const kv::Error& error) {
   ResetProgressBar(progress_);
-  ShowError(this, error);
+  // A cancelled command was asked for: nothing to report.
+  if (error.kind() != kv::ErrorKind::Cancelled) ShowError(this, error);
 }
 
 void PaletteSearchWindow::addressSearch() {

@@ -7,6 +7,7 @@
 
 #include "core/common/crc32.h"
 #include "tuning/mod_copy.h"
+#include "support/test_support.h"
 #include "tuning/tuning_fixtures.h"
 
 namespace {
@@ -173,12 +174,8 @@ TEST_F(BitrateFileTest, SaveWritesEveryRowAndFixesTheCrc) {
 
 TEST_F(BitrateFileTest, OnlyMainCodeSectionsAreRead) {
   kvtest::WriteFile(dir / "Bak.bin", Words(1000));
-  try {
-    kv::LoadBitrateFile(dir / "Bak.bin");
-    FAIL() << "Bak.bin read";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "Not found Bitrate Table!");
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::LoadBitrateFile(dir / "Bak.bin"); }, kv::ErrorKind::NotFound,
+                              "Not found Bitrate Table!", "Bak.bin"));
   Bytes f = Words(200);
   EXPECT_THROW(kv::WriteBitrateRows(f, 160, std::vector<kv::BitrateRow>(11)), kv::Error);
   EXPECT_NO_THROW(kv::WriteBitrateRows(f, 160, std::vector<kv::BitrateRow>(10)));

@@ -6,6 +6,7 @@
 
 #include "core/common/crc32.h"
 #include "tuning/mod_copy.h"
+#include "support/test_support.h"
 #include "tuning/tuning_fixtures.h"
 
 namespace {
@@ -78,12 +79,8 @@ TEST(LightMeterSearch, SearchedOffsetsEndAtSizeMinus961) {
   EXPECT_EQ(Find(FileWithBlocks(2001, {1040})), std::vector<uint64_t>{1040});
   // A start up to size - 961 is searched; one past it is refused.
   EXPECT_EQ(Find(FileWithBlocks(2001, {1040}), 1040), std::vector<uint64_t>{1040});
-  try {
-    Find(FileWithBlocks(2001, {1040}), 1041);
-    FAIL() << "start past size - 961 accepted";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), "Select start address !");
-  }
+  EXPECT_TRUE(kvtest::Refuses([] { Find(FileWithBlocks(2001, {1040}), 1041); }, "Select start address !",
+                              "0x00000410"));
   // A file of 960 bytes is too short for any search; it finds nothing.
   EXPECT_EQ(Find(Block(), 0x7FFFFFFF), std::vector<uint64_t>{});
 }
@@ -113,18 +110,11 @@ TEST(LightMeterSearch, AgreesWithTheDefinitionOnSkewedRandomData) {
 }
 
 TEST(LightMeterSearch, CancelStopsTheSearch) {
-  struct Cancelled final : kv::Progress {
-    void setMaximum(int64_t) override {}
-    void setValue(int64_t) override {}
-    bool isCancelled() const override { return true; }
-  } progress;
+  kvtest::RecordingProgress progress;
+  progress.cancelAfter = 0;
   const Bytes f(4 << 20, 0xA5);
-  try {
-    kv::FindLightMeterBlocks(f, 0, progress);
-    FAIL() << "a cancelled search ran to its end";
-  } catch (const kv::Error& e) {
-    EXPECT_EQ(e.message(), kv::kCancelledText);
-  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::FindLightMeterBlocks(f, 0, progress); }, kv::ErrorKind::Cancelled,
+                              kv::kCancelledText));
 }
 
 TEST(LightMeterTables, ReadAndWriteTheThreeTablesInPlace) {
@@ -164,13 +154,8 @@ TEST(LightMeterTables, DigitsParseRowByRow) {
       {std::string(95, '0') + " ", "Spot table, row 8, column 12 is empty"},
   };
   for (const Bad& b : bad) {
-    try {
-      kv::ParseLightMeterTable(b.digits, kv::kSpotTable);
-      ADD_FAILURE() << b.detail;
-    } catch (const kv::Error& e) {
-      EXPECT_EQ(e.message(), "Not a valid weight !");
-      EXPECT_EQ(e.detail(), b.detail);
-    }
+    EXPECT_TRUE(kvtest::Refuses([&] { kv::ParseLightMeterTable(b.digits, kv::kSpotTable); }, "Not a valid weight !",
+                                b.detail));
   }
 }
 

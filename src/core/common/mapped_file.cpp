@@ -28,7 +28,7 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, uint64_t limit) {
   const uint64_t size = uint64_t(st.st_size);
   if (size > limit) {
     ::close(fd);
-    throw Error(kFileError, "\"" + PathToUtf8(path) + "\" is too large (" + std::to_string(size) + " bytes)");
+    throw Error(ErrorKind::FileAccess, kFileError, "\"" + PathToUtf8(path) + "\" is too large (" + std::to_string(size) + " bytes)");
   }
   if (size > 0) {
     int flags = MAP_PRIVATE;

@@ -32,9 +32,12 @@ IndexedPixels DecodeIndexedBmp(std::span<const uint8_t> data, const std::string&
   r.skip(2, "planes");
   const uint16_t bitCount = r.u16("bit count");
   const uint32_t compression = r.u32("compression");
-  if (infoSize < kInfoHeaderSize) r.fail(fmt::format("information header of {} bytes is not supported", infoSize));
-  if (bitCount != 8) r.fail(fmt::format("a {}-bit picture; an 8-bit picture with a palette is needed", bitCount));
-  if (compression != 0) r.fail("compressed pixel data is not supported");
+  const auto unsupported = [&](const std::string& why) {
+    return Error(ErrorKind::Unsupported, kPictureError, name + ": " + why);
+  };
+  if (infoSize < kInfoHeaderSize) throw unsupported(fmt::format("information header of {} bytes", infoSize));
+  if (bitCount != 8) throw unsupported(fmt::format("a {}-bit picture; an 8-bit picture with a palette is needed", bitCount));
+  if (compression != 0) throw unsupported("compressed pixel data");
   if (width <= 0 || height == 0 || height == INT32_MIN) r.fail(fmt::format("size {} x {} is not valid", width, height));
   const uint64_t w = uint64_t(width);
   const uint64_t h = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
@@ -98,7 +101,7 @@ ColourEntries ReadBmpPalette(const std::filesystem::path& file) {
   std::array<uint8_t, kHeaderSize + kPaletteBytes> head{};
   const std::string name = PathToUtf8(file.filename());
   if (in.readAt(0, head) != head.size()) {
-    throw Error(kPictureError, fmt::format("{}: shorter than a BMP header with a palette", name));
+    throw Error(ErrorKind::Damaged, kPictureError, fmt::format("{}: shorter than a BMP header with a palette", name));
   }
   ByteReader r(head, name, kPictureError);
   if (r.u16("signature") != kSignature) r.fail("not a BMP picture (no \"BM\" signature)");

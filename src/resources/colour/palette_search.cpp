@@ -255,7 +255,7 @@ std::vector<uint32_t> ReadAddressFile(const fs::path& file) {
   size_t emptyLine = 0;
   ForEachLine(file, [&](std::string_view line, size_t number) {
     if (emptyLine) {
-      throw Error(kAddressFileError, fmt::format("address.txt line {} is empty", emptyLine));
+      throw Error(ErrorKind::Damaged, kAddressFileError, fmt::format("address.txt line {} is empty", emptyLine));
     }
     if (line.empty()) {
       emptyLine = number;
@@ -265,7 +265,7 @@ std::vector<uint32_t> ReadAddressFile(const fs::path& file) {
     for (char c : line) {
       const int d = HexDigitValue(c);
       if (d < 0) {
-        throw Error(kAddressFileError, fmt::format("address.txt line {}: \"{}\" is not a hexadecimal address", number,
+        throw Error(ErrorKind::Damaged, kAddressFileError, fmt::format("address.txt line {}: \"{}\" is not a hexadecimal address", number,
                                                    line.substr(0, 24)));
       }
       value = value << 4 | uint32_t(d);
@@ -306,7 +306,7 @@ size_t ReadPalettes(const fs::path& pri, const PaletteWorkFolder& work, Progress
 
 ColourEntries ParseCandidateLine(std::string_view line, size_t lineNumber) {
   const auto refuse = [&](const std::string& why) {
-    return Error(kPaletteError, fmt::format("palette.plt line {}: {}", lineNumber, why));
+    return Error(ErrorKind::Damaged, kPaletteError, fmt::format("palette.plt line {}: {}", lineNumber, why));
   };
   if (line.size() != kLineDigits) throw refuse(fmt::format("{} characters, a palette line has {}", line.size(), kLineDigits));
   ColourEntries entries{};
@@ -376,7 +376,7 @@ uint8_t ReadRememberedPixel(const PaletteWorkFolder& work) {
     if (++digits > 3) break;
   }
   if (digits == 0 || digits > 3 || value > 255) {
-    throw Error(kWorkFolderError, "\"pixel.txt\" does not hold a pixel index 0 to 255");
+    throw Error(ErrorKind::Damaged, kWorkFolderError, "\"pixel.txt\" does not hold a pixel index 0 to 255");
   }
   return uint8_t(value);
 }

@@ -6,6 +6,7 @@
 #include "resources/colour/indexed_bitmap.h"
 #include "resources/colour/palette_file.h"
 #include "support/image_builder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -74,6 +75,18 @@ TEST_F(PaletteSearchTest, AddressSearchListsEveryPlaceBelowSizeMinus769) {
   EXPECT_EQ(ReadText(work.addressFile()), "");
   EXPECT_EQ(Search(Bytes(769, 0), "000000", 0, 1), (std::vector<uint64_t>{})) << "nothing below size - 769";
   EXPECT_THROW(Search(pri, "00FF00", 0, 3), kv::Error);
+}
+
+TEST_F(PaletteSearchTest, ACancelledSearchLeavesTheOldAddresses) {
+  Bytes pri(3 << 20, 0x11);
+  pri[2 << 20] = 0, pri[(2 << 20) + 1] = 0xFF, pri[(2 << 20) + 2] = 0;
+  EXPECT_EQ(Search(pri, "00FF00", 0, 1), std::vector<uint64_t>{2 << 20});
+  kvtest::RecordingProgress cancelling;
+  cancelling.cancelAfter = 1;  // after the first megabyte
+  EXPECT_TRUE(kvtest::Refuses(
+      [&] { kv::SearchPaletteAddresses(pri, kv::ParseColourPattern("00FF00"), 0, 1, work, {}, cancelling); },
+      kv::ErrorKind::Cancelled, kv::kCancelledText));
+  EXPECT_EQ(ReadText(work.addressFile()), "00200000\r\n");
 }
 
 TEST_F(PaletteSearchTest, ReadPaletteCutsTheCandidatesOfEveryAddress) {
