@@ -16,6 +16,7 @@
 #include "core/common/hex.h"
 #include "tuning/mod_copy.h"
 #include "ui/common/app_context.h"
+#include "ui/common/grid_tools.h"
 #include "ui/common/hex_edit.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
@@ -109,7 +110,7 @@ BitrateEditor::BitrateEditor(AppContext& context, QWidget* parent) : QDialog(par
   grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  EnableCellCopy(grid_);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
   grid_->setItemDelegate(new CellDelegate(grid_));

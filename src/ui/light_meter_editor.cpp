@@ -22,6 +22,7 @@
 #include "tuning/mod_copy.h"
 #include "ui/common/app_context.h"
 #include "ui/common/check_box_delegate.h"
+#include "ui/common/grid_tools.h"
 #include "ui/common/heat_map.h"
 #include "ui/common/hex_edit.h"
 #include "ui/common/message_sink.h"
@@ -87,7 +88,7 @@ class WeightGrid final : public QTableWidget {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    EnableCellCopy(this);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                     QAbstractItemView::EditKeyPressed);
     QFont big = font();
@@ -180,7 +181,7 @@ LightMeterEditor::LightMeterEditor(AppContext& context, QWidget* parent) : QDial
   addresses_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   addresses_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   addresses_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  addresses_->setSelectionMode(QAbstractItemView::SingleSelection);
+  EnableCellCopy(addresses_);
   addresses_->setItemDelegateForColumn(kSel, new CentredCheckDelegate(addresses_));
   addresses_->setFixedWidth(gridWidth);
   connect(addresses_, &QTableWidget::itemChanged, this, &LightMeterEditor::onAddressChanged);

@@ -23,6 +23,7 @@
 #include "resources/colour/indexed_bitmap.h"
 #include "resources/colour/palette_file.h"
 #include "ui/common/app_context.h"
+#include "ui/common/grid_tools.h"
 #include "ui/common/hex_edit.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/task_runner.h"
@@ -122,7 +123,7 @@ PaletteSearchWindow::PaletteSearchWindow(AppContext& context, kv::ColourTable& c
   addresses_->setColumnWidth(1, 108);
   addresses_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   addresses_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  addresses_->setSelectionMode(QAbstractItemView::SingleSelection);
+  EnableCellCopy(addresses_);
   addresses_->setFixedWidth(64 + 108 + 2 * addresses_->frameWidth() + 18);
 
   auto* select = new QGroupBox(QStringLiteral(" Select "), this);
