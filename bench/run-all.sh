@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ../build/bin/crc_bench
+../build/bin/colour_bench
 python3 firmware_bench.py
 python3 gzip_bench.py
 if [ -x rom_bench.sh ]; then ./rom_bench.sh; fi

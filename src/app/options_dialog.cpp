@@ -73,8 +73,8 @@ OptionsDialog::OptionsDialog(kvui::AppContext& context, QWidget* parent) : QDial
   auto* bl = new QHBoxLayout(bitmaps);
   bl->addWidget(bmp_);
   bl->addWidget(png_);
-  connect(bmp_, &QRadioButton::clicked, this, [this] { context_.setPictureFormat(kvui::PictureFormat::Bmp); });
-  connect(png_, &QRadioButton::clicked, this, [this] { context_.setPictureFormat(kvui::PictureFormat::Png); });
+  connect(bmp_, &QRadioButton::clicked, this, [this] { context_.setPictureFormat(kv::PictureFormat::Bmp); });
+  connect(png_, &QRadioButton::clicked, this, [this] { context_.setPictureFormat(kv::PictureFormat::Png); });
 
   auto* lower = new QHBoxLayout;
   lower->addWidget(options);

@@ -68,6 +68,10 @@ kv::PathSettings Context::paths() const {
   return p;
 }
 
+kv::PictureFormat Context::pictureFormat() const {
+  return kv::PictureFormatFromName(options.format).value_or(kv::PictureFormat::Bmp);
+}
+
 std::unique_ptr<kv::Progress> Context::progress() const {
   if (KV_ISATTY(KV_FILENO(stderr))) return std::make_unique<TerminalProgress>();
   return std::make_unique<kv::NoProgress>();

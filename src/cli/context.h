@@ -10,6 +10,7 @@
 #include "core/common/ini_file.h"
 #include "core/common/progress.h"
 #include "core/common/settings.h"
+#include "core/picture/picture.h"
 
 namespace kvcli {
 
@@ -34,6 +35,9 @@ class Context {
   kv::IniFile ini() const;
   // The PATH settings with the command line's folder overrides applied.
   kv::PathSettings paths() const;
+  // The picture format of unpacked bitmaps chosen by --format (BMP unless
+  // "png" is given).
+  kv::PictureFormat pictureFormat() const;
   // A progress bar on stderr when it is a terminal, else nothing.
   std::unique_ptr<kv::Progress> progress() const;
   // Prints the final status line.

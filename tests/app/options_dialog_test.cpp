@@ -148,9 +148,9 @@ class OptionsDialogTest : public QObject {
       QVERIFY(dialog.bmpButton()->isChecked());
       dialog.show();
       QTest::mouseClick(dialog.pngButton(), Qt::LeftButton);
-      QCOMPARE(app.context->pictureFormat(), kvui::PictureFormat::Png);
+      QCOMPARE(app.context->pictureFormat(), kv::PictureFormat::Png);
       QTest::mouseClick(dialog.bmpButton(), Qt::LeftButton);
-      QCOMPARE(app.context->pictureFormat(), kvui::PictureFormat::Bmp);
+      QCOMPARE(app.context->pictureFormat(), kv::PictureFormat::Bmp);
       QTest::mouseClick(dialog.pngButton(), Qt::LeftButton);
       dialog.close();
       QVERIFY(!kvtestapp::ReadBytes(app.iniPath()).contains("png"));
@@ -158,7 +158,7 @@ class OptionsDialogTest : public QObject {
     AppFixture restarted;
     kvapp::OptionsDialog dialog(*restarted.context);
     QVERIFY(dialog.bmpButton()->isChecked());
-    QCOMPARE(restarted.context->pictureFormat(), kvui::PictureFormat::Bmp);
+    QCOMPARE(restarted.context->pictureFormat(), kv::PictureFormat::Bmp);
   }
 };
 

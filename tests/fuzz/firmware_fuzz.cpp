@@ -1,6 +1,6 @@
 // Fuzz target for everything that reads an image, a Hdr.bin, a gzip
-// payload, a ROM file or a palette file: any input must end in a result or
-// a kv::Error, never a crash.
+// payload, a ROM file, a palette file or a picture: any input must end in a
+// result or a kv::Error, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,9 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
+#include "core/picture/bmp_file.h"
+#include "core/picture/picture_file.h"
+#include "core/picture/png_file.h"
 #include "resources/colour/palette_file.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
@@ -82,5 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as the text of a palette file.
   Tolerate([&] { kv::ParsePalette(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.pal"); });
   fs::remove(romSections / "Rom.mod", ec);
+
+  // The same bytes as a BMP or PNG picture; what reads is written again.
+  Tolerate([&] {
+    const kv::Picture picture = kv::DecodePicture(std::span<const uint8_t>(data, size), "fuzz.pic");
+    const kv::Picture argb = kv::ToArgb32(picture);
+    kv::DecodeBmp(kv::EncodeBmp(argb, "fuzz.bmp"), "fuzz.bmp");
+    kv::DecodePng(kv::EncodePng(picture, "fuzz.png", {true}), "fuzz.png");
+  });
   return 0;
 }

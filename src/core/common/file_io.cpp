@@ -38,13 +38,13 @@ std::string RandomSuffix() {
   return s;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
-
-}  // namespace
 
 Error PastEndError(const fs::path& path, uint64_t offset, uint64_t length, uint64_t size) {
   return Error(ErrorKind::FileAccess, kFileError,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/progress.h"
@@ -100,6 +101,9 @@ void CreateFolders(const fs::path& folder);
 // `name` + ".bin", else an empty path. Names are compared exactly, case
 // included, against the folder listing.
 fs::path FindSectionFile(const fs::path& folder, const std::string& name);
+
+// Whether two names are equal without regard to the letter case of A-Z.
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 // For a name relative to `folder` (which may contain subfolders, with "\" or
 // "/" separators): if that subfolder holds a file named like it with the

@@ -12,14 +12,15 @@ namespace kv {
 constexpr uint32_t RotateByte(uint32_t v) { return ((v & 0xFFu) << 16) + (v & 0xFF00u) + (v >> 16); }
 
 // 0xAARRGGBB to 16-bit AYUV. Y, U and V are rounded to the nearest integer,
-// halves to even, on 64-bit-mantissa extended products; each with bit 3 set
-// (and below 240) is then raised by 7 before its high nibble is kept.
+// halves to even, as 64-bit-mantissa extended arithmetic rounds them (the
+// same on every platform, computed in integers); each with bit 3 set (and
+// below 240) is then raised by 7 before its high nibble is kept.
 uint16_t ArgbToAyuv16(uint32_t argb);
 
 // 16-bit AYUV to a 32-bit value whose bytes from the lowest are alpha, red,
 // green, blue (note: not the byte order ArgbToAyuv16 takes). Each nibble n
-// widens to n * 16, plus 15 when n is odd; red, green and blue are clamped to
-// 0..255.
+// widens to n * 16, plus 15 when n is odd; red, green and blue are rounded as
+// ArgbToAyuv16 rounds and clamped to 0..255.
 uint32_t Ayuv16ToArgb(uint16_t ayuv);
 
 }  // namespace kv

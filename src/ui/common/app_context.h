@@ -6,13 +6,10 @@
 
 #include "core/common/ini_file.h"
 #include "core/common/settings.h"
+#include "core/picture/picture.h"
 #include "ui/common/file_dialogs.h"
 
 namespace kvui {
-
-// The program-wide picture format of unpacked bitmaps; not stored, BMP at
-// every start.
-enum class PictureFormat { Bmp = 0, Png = 1 };
 
 // What every window needs from the program: its folders, the settings file,
 // the Options dialog's current PATH values, the picture format flag, the
@@ -38,9 +35,10 @@ class AppContext {
   QString fontsFolder() const;
   QString bitmapsFolder() const;
 
-  // The picture format flag (0 BMP, 1 PNG) set by the Options dialog.
-  PictureFormat pictureFormat() const { return pictureFormat_; }
-  void setPictureFormat(PictureFormat format) { pictureFormat_ = format; }
+  // The picture format flag (0 BMP, 1 PNG) set by the Options dialog; not
+  // stored, BMP at every start.
+  kv::PictureFormat pictureFormat() const { return pictureFormat_; }
+  void setPictureFormat(kv::PictureFormat format) { pictureFormat_ = format; }
 
   // The file dialogs in use (the real ones unless replaced; not owned).
   FileDialogs& fileDialogs() const { return *dialogs_; }
@@ -54,7 +52,7 @@ class AppContext {
  private:
   kv::AppFolders folders_;
   std::function<kv::PathSettings()> pathsProvider_;
-  PictureFormat pictureFormat_ = PictureFormat::Bmp;
+  kv::PictureFormat pictureFormat_ = kv::PictureFormat::Bmp;
   NativeFileDialogs nativeDialogs_;
   FileDialogs* dialogs_ = &nativeDialogs_;
   std::function<bool(const QString&)> opener_;

@@ -1,25 +1,25 @@
 #include "resources/colour/colour_convert.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
-#include <limits>
 #include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/common/crc32.h"
 
 namespace {
 
 struct ToAyuv {
   uint32_t argb;
   uint16_t ayuv;
-  bool onHalf = false;  // the exact Y sum lies on a half
   friend void PrintTo(const ToAyuv& c, std::ostream* os) { *os << "0x" << std::hex << std::uppercase << c.argb; }
 };
 
 class ArgbToAyuv16Test : public ::testing::TestWithParam<ToAyuv> {};
 
 TEST_P(ArgbToAyuv16Test, Converts) {
-  if (GetParam().onHalf && std::numeric_limits<long double>::digits != 64) {
-    GTEST_SKIP() << "halves follow the 64-bit-mantissa extended sum, which this long double is not";
-  }
   EXPECT_EQ(kv::ArgbToAyuv16(GetParam().argb), GetParam().ayuv) << std::hex << GetParam().argb;
 }
 
@@ -39,12 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
         ToAyuv{0xFF808080, 0xF888},
         // Y sums on a half. B 250: 0.098 x 250 comes out as exactly 24.5 and
         // rounds to the even 24 (Y 40 = 0x28 -> nibble 2), not up to 25.
-        ToAyuv{0xFF0000FA, 0xF2F7, true},
+        ToAyuv{0xFF0000FA, 0xF2F7},
         // R 70, G 10, B 15: exactly 24.5, but the extended sum lies just above
         // it and rounds to 25 (Y 41 = 0x29 -> nibble 3).
-        ToAyuv{0xFF460A0F, 0xF38A, true},
+        ToAyuv{0xFF460A0F, 0xF38A},
         // G 230, B 210: exactly 136.5, the extended sum lies just below (136).
-        ToAyuv{0xFF00E6D2, 0xF9A2, true}));
+        ToAyuv{0xFF00E6D2, 0xF9A2}));
 
 struct ToArgb {
   uint16_t ayuv;
@@ -65,6 +65,42 @@ INSTANTIATE_TEST_SUITE_P(Colours, Ayuv16ToArgbTest,
                                            ToArgb{0x7E3C, 0x6FD8FF7F},  // odd alpha nibble widens to 0x7F
                                            ToArgb{0xA5F0, 0xFF9200A0}, ToArgb{0x1234, 0x0060001F},
                                            ToArgb{0xFFFF, 0xFF7DFFFF}));
+
+// Every result as the extended-precision arithmetic gave it (data/README).
+TEST(ColourConvertTest, Ayuv16ToArgbMatchesTheRecordedTableForEveryInput) {
+  const std::string path = std::string(KV_TESTS_DIR) + "/resources/colour/data/ayuv16_to_argb.planes.gz";
+  gzFile f = gzopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  std::vector<uint8_t> planes(4 * 65536 + 1);
+  const int got = gzread(f, planes.data(), unsigned(planes.size()));
+  gzclose(f);
+  ASSERT_EQ(got, 4 * 65536) << path;
+
+  int mismatches = 0;
+  for (uint32_t i = 0; i < 65536; ++i) {
+    uint32_t expected = 0;
+    for (uint32_t k = 0; k < 4; ++k) expected |= uint32_t(planes[k * 65536 + i]) << (8 * k);
+    const uint32_t actual = kv::Ayuv16ToArgb(uint16_t(i));
+    if (actual != expected && ++mismatches <= 10) {
+      ADD_FAILURE() << std::hex << "Ayuv16ToArgb(0x" << i << ") = 0x" << actual << ", recorded 0x" << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ColourConvertTest, ArgbToAyuv16MatchesTheRecordedChecksumForEveryColour) {
+  kv::Crc32 crc;
+  std::vector<uint8_t> run(size_t(2) << 24);
+  for (uint32_t alpha : {0x00u, 0x80u, 0xFFu}) {
+    for (uint32_t rgb = 0; rgb < (1u << 24); ++rgb) {
+      const uint16_t c = kv::ArgbToAyuv16(alpha << 24 | rgb);
+      run[2 * rgb] = uint8_t(c);
+      run[2 * rgb + 1] = uint8_t(c >> 8);
+    }
+    crc.update(run);
+  }
+  EXPECT_EQ(crc.value(), 0x744A021Du);
+}
 
 TEST(ColourConvertTest, WhiteAndBlackGoThereAndBack) {
   EXPECT_EQ(kv::Ayuv16ToArgb(kv::ArgbToAyuv16(0xFFFFFFFF)), 0xFFFFFFFFu);
