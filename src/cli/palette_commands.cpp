@@ -10,7 +10,7 @@
 #include "core/common/hex.h"
 #include "core/common/mapped_file.h"
 #include "hex_option.h"
-#include "resources/colour/indexed_bitmap.h"
+#include "core/picture/picture_file.h"
 #include "resources/colour/palette_search.h"
 
 namespace kvcli {
@@ -74,7 +74,7 @@ void RunRead(const Context& ctx, const PaletteOptions& o) {
 
 void RunRender(const Context& ctx, const PaletteOptions& o) {
   const auto [x, y] = ParsePixel(o.pixel).value_or(std::make_pair(0u, 0u));
-  const kv::IndexedPixels picture = kv::ReadIndexedBmp(kv::PathFromUtf8(o.picture));
+  const kv::Picture picture = kv::ReadIndexedPicture(kv::PathFromUtf8(o.picture));
   auto progress = ctx.progress();
   const kv::RenderResult r = kv::CreateBitmaps(picture, x, y, Work(ctx), *progress);
   progress.reset();
@@ -149,7 +149,7 @@ void RegisterPaletteCommands(CLI::App& app, Context& ctx) {
   read->callback([&ctx, o] { RunRead(ctx, *o); });
 
   auto* render = pal->add_subcommand("render", "An 8-bit picture rendered with every palette: _Pal and _Bmp");
-  render->add_option("PICTURE", o->picture, "8-bit BMP picture")->required();
+  render->add_option("PICTURE", o->picture, "8-bit picture with a palette (BMP or PNG)")->required();
   render->add_option("--pixel", o->pixel, "Pixel whose palette index the filter looks at (default 0,0, top left)")
       ->check(PixelPosition());
   render->callback([&ctx, o] { RunRender(ctx, *o); });

@@ -20,7 +20,7 @@
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "resources/colour/colour_table.h"
-#include "resources/colour/indexed_bitmap.h"
+#include "core/picture/picture_file.h"
 #include "resources/colour/palette_file.h"
 #include "ui/common/app_context.h"
 #include "ui/common/grid_tools.h"
@@ -331,7 +331,7 @@ void PaletteSearchWindow::createBitmaps() {
   if (file.isEmpty()) return;
   runner_->run<kv::RenderResult>(
       [picture = ToPath(file), work = work()](kv::Progress& progress) {
-        return kv::CreateBitmaps(kv::ReadIndexedBmp(picture), 0, 0, work, progress);
+        return kv::CreateBitmaps(kv::ReadIndexedPicture(picture), 0, 0, work, progress);
       },
       [this](kv::RenderResult& r) {
         // The top-left pixel's index is remembered only when there was
@@ -389,7 +389,7 @@ void PaletteSearchWindow::loadIntoColourTable() {
   const size_t n = chosenRender();
   if (n == 0) return;
   try {
-    colours_.setAll(kv::ReadBmpPalette(work().render(n)));
+    colours_.setAll(kv::RenderPalette(work().render(n)));
   } catch (const kv::Error& e) {
     ShowError(this, e);
     return;
@@ -408,7 +408,7 @@ void PaletteSearchWindow::exportPalette() {
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pal");
   try {
-    kv::ExportPalette(ToPath(file), kv::ReadBmpPalette(work().render(n)));
+    kv::ExportPalette(ToPath(file), kv::RenderPalette(work().render(n)));
   } catch (const kv::Error& e) {
     ShowError(this, e);
     return;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_runner.h"
-#include "resources/colour/indexed_bitmap.h"
+#include "core/picture/bmp_file.h"
+#include "core/picture/picture.h"
+#include "resources/colour/colour_table.h"
 #include "support/image_builder.h"
 
 namespace {
@@ -28,7 +30,9 @@ class PaletteCliTest : public kvtest::TempDirTest {
   }
   // A 4 x 2 picture whose pixel (x, y) has index 4 y + x.
   std::string PutPicture() {
-    kvtest::WriteFile(dir / "pic.bmp", kv::EncodeIndexedBmp({4, 2, {0, 1, 2, 3, 4, 5, 6, 7}}, kv::DefaultColours()));
+    kv::Picture picture = kv::MakeIndexedPicture(4, 2, kv::OpaquePalette(kv::DefaultColours()));
+    picture.indices = {0, 1, 2, 3, 4, 5, 6, 7};
+    kvtest::WriteFile(dir / "pic.bmp", kv::EncodeBmp(picture, "pic.bmp"));
     return (dir / "pic.bmp").string();
   }
 };

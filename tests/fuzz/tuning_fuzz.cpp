@@ -1,7 +1,7 @@
 // Fuzz target for the searches of the main code section: light-meter
 // blocks, the bitrate table and palette addresses, each checked against
 // its definition applied offset by offset; and for what the palette search
-// reads back (address.txt, palette.plt, 8-bit pictures). Any input must end
+// reads back (address.txt, palette.plt, its renders). Any input must end
 // in a result or a kv::Error; a fast search that disagrees with its
 // definition aborts.
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "core/common/byte_io.h"
 #include "core/common/error.h"
 #include "core/common/hex.h"
-#include "resources/colour/indexed_bitmap.h"
+#include "core/picture/picture.h"
 #include "resources/colour/palette_search.h"
 #include "tuning/bitrate.h"
 #include "tuning/light_meter.h"
@@ -53,6 +53,13 @@ void Tolerate(F&& f) {
     f();
   } catch (const kv::Error&) {
   }
+}
+
+// An n x n picture of indices 0, 1, 2, ...
+kv::Picture Tiny(uint32_t n) {
+  kv::Picture p = kv::MakeIndexedPicture(n, n, std::vector<uint32_t>(256, 0xFF000000u));
+  for (size_t i = 0; i < p.indices.size(); ++i) p.indices[i] = uint8_t(i);
+  return p;
 }
 
 void Require(bool ok) {
@@ -127,7 +134,7 @@ void Palettes(std::span<const uint8_t> b, kv::Progress& progress) {
     kv::ReadPalettes(Scratch() / "Pri.bin", work, progress);
     // Three of the palettes are rendered: enough to filter, few files.
     fs::resize_file(work.paletteFile(), std::min<uintmax_t>(fs::file_size(work.paletteFile()), 3 * 1538));
-    kv::RenderResult r = kv::CreateBitmaps({2, 2, {0, 1, 2, 3}}, 1, 1, work, progress);
+    kv::RenderResult r = kv::CreateBitmaps(Tiny(2), 1, 1, work, progress);
     kv::FilterRenders(work, r.pixelIndex, 0x00FF00, progress);
     kv::DeleteRenderFolders(work);
   });
@@ -137,14 +144,13 @@ void Readers(const uint8_t* data, size_t size, kv::Progress& progress) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   Tolerate([&] { kv::ParseCandidateLine(text.substr(0, 1536), 1); });
   Tolerate([&] { kv::ParseColourPattern(text.substr(0, 14)); });
-  Tolerate([&] { kv::DecodeIndexedBmp(std::span(data, size), "fuzz.bmp"); });
   const kv::PaletteWorkFolder work(Scratch());
   Write(work.addressFile(), data, size);
   Tolerate([&] { kv::ReadAddressFile(work.addressFile()); });
   // The same bytes as palette.plt, rendered (a line count the file holds).
   Write(work.paletteFile(), data, std::min<size_t>(size, 4 * 1538));
   Tolerate([&] {
-    kv::CreateBitmaps({1, 1, {0}}, 0, 0, work, progress);
+    kv::CreateBitmaps(Tiny(1), 0, 0, work, progress);
     kv::DeleteRenderFolders(work);
   });
 }

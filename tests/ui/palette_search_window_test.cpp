@@ -8,7 +8,9 @@
 
 #include "app/app_fixture.h"
 #include "resources/colour/colour_table.h"
-#include "resources/colour/indexed_bitmap.h"
+#include "core/picture/bmp_file.h"
+#include "core/picture/picture.h"
+#include "resources/colour/colour_table.h"
 #include "support/image_builder.h"
 #include "ui/common/task_runner.h"
 #include "ui/palette_search_window.h"
@@ -34,7 +36,9 @@ class PaletteSearchWindowTest : public QObject {
     // A 4 x 2 picture whose pixel (x, y) has index 5 + 4 y + x.
     QString putPicture() {
       const QString path = QDir(workDir).filePath("pic.bmp");
-      kvtestapp::WriteBytes(path, kv::EncodeIndexedBmp({4, 2, {5, 6, 7, 8, 9, 10, 11, 12}}, kv::DefaultColours()));
+      kv::Picture picture = kv::MakeIndexedPicture(4, 2, kv::OpaquePalette(kv::DefaultColours()));
+      picture.indices = {5, 6, 7, 8, 9, 10, 11, 12};
+      kvtestapp::WriteBytes(path, kv::EncodeBmp(picture, "pic.bmp"));
       return path;
     }
     void click(const char* text) {

@@ -11,9 +11,11 @@
 #include <functional>
 #include <random>
 
+#include "core/common/byte_io.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/picture/bmp_file.h"
 #include "resources/colour/palette_file.h"
 
 #ifdef __SSE2__
@@ -322,14 +324,17 @@ ColourEntries ParseCandidateLine(std::string_view line, size_t lineNumber) {
   return entries;
 }
 
-RenderResult CreateBitmaps(const IndexedPixels& picture, uint32_t x, uint32_t y, const PaletteWorkFolder& work,
+RenderResult CreateBitmaps(const Picture& picture, uint32_t x, uint32_t y, const PaletteWorkFolder& work,
                            Progress& progress) {
+  if (!picture.isIndexed()) {
+    throw PictureError(ErrorKind::Unsupported, "picture", "Create Bitmaps needs an 8-bit picture with a palette");
+  }
   if (x >= picture.width || y >= picture.height) {
     throw Error(kPixelOutside, fmt::format("Pixel {},{} lies outside the {} x {} picture", x, y, picture.width,
                                            picture.height));
   }
   RenderResult result;
-  result.pixelIndex = picture.at(x, y);
+  result.pixelIndex = picture.indexRow(y)[x];
   std::error_code ec;
   const uint64_t size = fs::exists(work.paletteFile(), ec) ? FileSize64(work.paletteFile()) : 0;
   if (size == 0) return result;
@@ -344,7 +349,9 @@ RenderResult CreateBitmaps(const IndexedPixels& picture, uint32_t x, uint32_t y,
 
   progress.setMaximum(int64_t(size / (kLineDigits + 2)));
   // The rows of every render are the same: only the palette changes.
-  std::vector<uint8_t> bmp = EncodeIndexedBmp(picture, DefaultColours());
+  Picture render = picture;
+  render.palette = OpaquePalette(DefaultColours());
+  std::vector<uint8_t> bmp = EncodeBmp(render, "render");
   std::string pal;
   ForEachLine(work.paletteFile(), [&](std::string_view line, size_t n) {
     progress.throwIfCancelled();
@@ -354,7 +361,7 @@ RenderResult CreateBitmaps(const IndexedPixels& picture, uint32_t x, uint32_t y,
     for (size_t k = 0; k < kColourCount; ++k) pal.append(line.substr(6 * k, 6)).append("\r\n");
     pals.write(std::to_string(n) + ".pal", std::span(reinterpret_cast<const uint8_t*>(pal.data()), pal.size()));
     const auto entries = BmpPaletteBytes(palette);
-    std::copy(entries.begin(), entries.end(), bmp.begin() + kBmpPaletteOffset);
+    std::copy(entries.begin(), entries.end(), bmp.begin() + BmpHeader::kSize);
     renders.write("_" + std::to_string(n) + ".bmp", bmp);
     result.count = n;
     progress.setValue(int64_t(n));
@@ -362,6 +369,22 @@ RenderResult CreateBitmaps(const IndexedPixels& picture, uint32_t x, uint32_t y,
   pals.commit();
   renders.commit();
   return result;
+}
+
+ColourEntries RenderPalette(const fs::path& render) {
+  const BmpHeader header = ReadBmpHeader(render);
+  const std::string name = PathToUtf8(render.filename());
+  if (header.biSize != BmpHeader::kInfoHeaderSize || header.biBitCount != 8) {
+    throw PictureError(ErrorKind::Unsupported, name, "not an 8-bit picture with its palette at offset 54");
+  }
+  std::array<uint8_t, 4 * kColourCount> bytes{};
+  InputFile in(render);
+  if (in.readAt(BmpHeader::kSize, bytes) != bytes.size()) {
+    throw PictureError(ErrorKind::Damaged, name, "shorter than a BMP header with a palette of 256 colours");
+  }
+  ColourEntries entries{};
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = LoadU32(bytes.data() + 4 * i) & 0xFFFFFFu;
+  return entries;
 }
 
 uint8_t ReadRememberedPixel(const PaletteWorkFolder& work) {
@@ -395,7 +418,7 @@ std::vector<size_t> FilterRenders(const PaletteWorkFolder& work, uint8_t pixelIn
   int64_t done = 0;
   for (const auto& [n, file] : renders) {
     progress.throwIfCancelled();
-    if (ReadBmpPalette(file)[pixelIndex] == colour) {
+    if (RenderPalette(file)[pixelIndex] == colour) {
       kept.push_back(n);
     } else {
       std::error_code ec;

@@ -20,7 +20,7 @@
 
 #include "core/common/progress.h"
 #include "resources/colour/colour_table.h"
-#include "resources/colour/indexed_bitmap.h"
+#include "core/picture/picture.h"
 
 namespace kv {
 
@@ -101,14 +101,19 @@ struct RenderResult {
 
 // Create Bitmaps: removes the earlier palette files and renders, then for
 // every line n of palette.plt writes palette file n into _Pal and the
-// picture rendered with it as render n into _Bmp, every file through a
-// temporary file and a rename. The remembered pixel index becomes the index
+// picture (8-bit, palette-indexed) rendered with it as 8-bit BMP render n
+// into _Bmp: its indices with palette n, at offset 54. The remembered pixel index becomes the index
 // of pixel (x, y) of the picture (0, 0 is the top-left) and is written to
 // the working folder. A missing or empty palette.plt renders nothing and
 // leaves the folders as they were. Refuses a pixel outside the picture with
 // kPixelOutside.
-RenderResult CreateBitmaps(const IndexedPixels& picture, uint32_t x, uint32_t y, const PaletteWorkFolder& work,
+RenderResult CreateBitmaps(const Picture& picture, uint32_t x, uint32_t y, const PaletteWorkFolder& work,
                            Progress& progress);
+
+// The 256 palette entries of a render (the 1024 bytes at offset 54 of an
+// 8-bit BMP with the 40-byte information header) as 0x00RRGGBB. Refuses a
+// file that is not such a BMP with kPictureError.
+ColourEntries RenderPalette(const std::filesystem::path& render);
 
 // The remembered pixel index of the working folder (0 when none was kept).
 uint8_t ReadRememberedPixel(const PaletteWorkFolder& work);

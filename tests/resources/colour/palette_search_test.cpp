@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/error.h"
-#include "resources/colour/indexed_bitmap.h"
+#include "core/picture/picture.h"
 #include "resources/colour/palette_file.h"
 #include "support/image_builder.h"
 #include "support/test_support.h"
@@ -134,7 +134,11 @@ TEST_F(PaletteSearchTest, AddressFileRefusals) {
 class RenderTest : public PaletteSearchTest {
  protected:
   // A 3 x 2 picture: top row 5 1 2, bottom row 3 4 5.
-  kv::IndexedPixels Picture() { return {3, 2, {5, 1, 2, 3, 4, 5}}; }
+  kv::Picture Picture() {
+    kv::Picture p = kv::MakeIndexedPicture(3, 2, kv::OpaquePalette(kv::DefaultColours()));
+    p.indices = {5, 1, 2, 3, 4, 5};
+    return p;
+  }
   // palette.plt of two lines: all black but entry 5, white in the first and
   // 123456 in the second.
   void PutPlt() {
@@ -165,7 +169,7 @@ TEST_F(RenderTest, CreateBitmapsWritesPalettesAndRenders) {
                         40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0,     // header size, width 3, height 2
                         1, 0, 8, 0, 0, 0, 0, 0,                  // planes, 8 bits, no compression
                         8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // image size 8, resolutions
-                        0, 1, 0, 0, 0, 0, 0, 0};                 // 256 colours used, important
+                        0, 0, 0, 0, 0, 0, 0, 0};                 // colours used, important: all
   EXPECT_EQ(Bytes(bmp.begin(), bmp.begin() + 54), header);
   EXPECT_EQ(Bytes(bmp.begin() + 54 + 20, bmp.begin() + 54 + 24), (Bytes{0x56, 0x34, 0x12, 0}));
   EXPECT_EQ(Bytes(bmp.begin() + 1078, bmp.end()), (Bytes{3, 4, 5, 0, 5, 1, 2, 0})) << "rows bottom-up, padded";
@@ -241,42 +245,6 @@ TEST_F(RenderTest, FoldersAppearWhole) {
   EXPECT_EQ(kv::ListRenders(work), (std::vector<size_t>{1, 2}));
   EXPECT_EQ(ReadText(work.bmpFolder() / "mine.txt"), "keep");
   EXPECT_EQ(std::distance(kvtest::fs::directory_iterator(work.bmpFolder()), {}), 3);
-}
-
-TEST(IndexedBitmap, ReadsWhatCommonProgramsWriteAndRefusesTheRest) {
-  const kv::IndexedPixels p{3, 2, {5, 1, 2, 3, 4, 5}};
-  const Bytes bmp = kv::EncodeIndexedBmp(p, kv::DefaultColours());
-  const kv::IndexedPixels back = kv::DecodeIndexedBmp(bmp, "a.bmp");
-  EXPECT_EQ(back.indices, p.indices);
-  EXPECT_EQ(back.width, 3u);
-
-  // Top-down rows (negative height) hold the top row first.
-  Bytes topDown = bmp;
-  kvtest::PutU32(topDown, 22, uint32_t(-2));
-  EXPECT_EQ(kv::DecodeIndexedBmp(topDown, "a.bmp").indices, (std::vector<uint8_t>{3, 4, 5, 5, 1, 2}));
-
-  struct Bad {
-    const char* what;
-    size_t offset;
-    uint32_t value;
-  };
-  const Bad bad[] = {{"24 bits", 28, 24}, {"RLE", 30, 1}, {"width 0", 18, 0}, {"huge", 18, 100000},
-                     {"pixels past the end", 10, 1080}, {"small header", 14, 12}};
-  for (const Bad& b : bad) {
-    Bytes broken = bmp;
-    if (b.offset == 28) {
-      broken[28] = uint8_t(b.value);
-    } else {
-      kvtest::PutU32(broken, b.offset, b.value);
-    }
-    try {
-      kv::DecodeIndexedBmp(broken, "a.bmp");
-      ADD_FAILURE() << b.what;
-    } catch (const kv::Error& e) {
-      EXPECT_EQ(e.message(), "Picture file ERROR !") << b.what;
-    }
-  }
-  EXPECT_THROW(kv::DecodeIndexedBmp(Bytes(bmp.begin(), bmp.begin() + 30), "a.bmp"), kv::Error);
 }
 
 }  // namespace
