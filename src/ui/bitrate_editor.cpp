@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,7 +18,7 @@
 #include "tuning/mod_copy.h"
 #include "ui/common/app_context.h"
 #include "ui/common/grid_tools.h"
-#include "ui/common/hex_edit.h"
+#include "ui/common/window_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
@@ -224,6 +225,11 @@ void BitrateEditor::save() {
   // Save needs a new Open.
   loaded_ = false;
   bytes_ = {};
+}
+
+void BitrateEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnScreen(this);
 }
 
 void BitrateEditor::closeEvent(QCloseEvent* event) {

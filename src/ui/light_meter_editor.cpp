@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,9 +23,10 @@
 #include "tuning/mod_copy.h"
 #include "ui/common/app_context.h"
 #include "ui/common/check_box_delegate.h"
+#include "ui/common/grid_font.h"
 #include "ui/common/grid_tools.h"
 #include "ui/common/heat_map.h"
-#include "ui/common/hex_edit.h"
+#include "ui/common/window_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/task_runner.h"
 
@@ -167,6 +169,8 @@ LightMeterEditor::LightMeterEditor(AppContext& context, QWidget* parent) : QDial
 
   auto* addressBox = new QGroupBox(QStringLiteral(" Address "), this);
   addresses_ = new QTableWidget(0, kAddressColumnCount, addressBox);
+  // Eight hexadecimal digits show whole in the 59-pixel column.
+  addresses_->setFont(HexFittingFont(addresses_->font(), 59, QStringLiteral("DDDDDDDD")));
   const int widths[kAddressColumnCount] = {40, 59, 22};
   const char* headers[kAddressColumnCount] = {"Num", "Address", "S"};
   int gridWidth = 2 * addresses_->frameWidth() + 18;
@@ -372,6 +376,11 @@ void LightMeterEditor::clearAll() {
   bytes_ = {};
   found_.clear();
   ResetProgressBar(progress_);
+}
+
+void LightMeterEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnScreen(this);
 }
 
 void LightMeterEditor::closeEvent(QCloseEvent* event) {

@@ -24,7 +24,7 @@
 #include "resources/colour/palette_file.h"
 #include "ui/common/app_context.h"
 #include "ui/common/grid_tools.h"
-#include "ui/common/hex_edit.h"
+#include "ui/common/window_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/task_runner.h"
 
@@ -254,6 +254,7 @@ void PaletteSearchWindow::loadPri() {
 void PaletteSearchWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
+  CentreOnScreen(this);
   try {
     kv::CreateFolders(work().root);
   } catch (const kv::Error& e) {

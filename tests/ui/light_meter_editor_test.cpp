@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -96,6 +97,9 @@ class LightMeterEditorTest : public QObject {
     QCOMPARE(a->item(0, LightMeterEditor::kNum)->text(), QStringLiteral("1"));
     QCOMPARE(a->item(0, LightMeterEditor::kAddress)->text(), QStringLiteral("000004E8"));
     QCOMPARE(a->item(1, LightMeterEditor::kAddress)->text(), QStringLiteral("00000CB8"));
+    // The address shows whole in its 59-pixel column.
+    const int room = a->columnWidth(LightMeterEditor::kAddress) - 2 * (a->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    QVERIFY(QFontMetrics(a->font()).horizontalAdvance(QStringLiteral("DDDDDDDD")) <= room);
     QVERIFY(f.checked(0) && !f.checked(1));
     QCOMPARE(f.digits(kv::kCenterTable).left(24), QStringLiteral("012345543210001234432100"));
     QCOMPARE(f.digits(kv::kSpotTable).mid(24, 12), QStringLiteral("001234432100"));

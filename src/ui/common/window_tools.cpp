@@ -1,10 +1,11 @@
-#include "ui/common/hex_edit.h"
+#include "ui/common/window_tools.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <algorithm>
 
 namespace kvui {
@@ -34,6 +35,10 @@ QAction* FindMenuAction(const QMenuBar* menus, const QString& text) {
     }
   }
   return nullptr;
+}
+
+void CentreOnScreen(QWidget* window) {
+  if (const QScreen* s = window->screen()) window->move(s->availableGeometry().center() - window->rect().center());
 }
 
 void ResetProgressBar(QProgressBar* bar) {

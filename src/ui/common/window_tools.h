@@ -35,4 +35,7 @@ QAction* FindMenuAction(const QMenuBar* menus, const QString& text);
 // Puts a progress bar back to 0 without turning it into a busy indicator.
 void ResetProgressBar(QProgressBar* bar);
 
+// Moves a window to the middle of the screen it is on.
+void CentreOnScreen(QWidget* window);
+
 }  // namespace kvui
