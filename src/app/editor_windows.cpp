@@ -6,19 +6,23 @@
 #include "ui/light_meter_editor.h"
 #include "ui/palette_search_window.h"
 #include "ui/rom_editor.h"
+#include "ui/strings_editor.h"
 
 namespace kvapp {
 
 EditorWindows::EditorWindows(MainWindow& window, kvui::AppContext& context)
     : rom_(std::make_unique<kvui::RomEditor>(context)),
+      strings_(std::make_unique<kvui::StringsEditor>(context)),
       color_(std::make_unique<kvui::ColorWindow>(context, colours_)),
       lightMeter_(std::make_unique<kvui::LightMeterEditor>(context)),
       bitrate_(std::make_unique<kvui::BitrateEditor>(context)),
       palette_(std::make_unique<kvui::PaletteSearchWindow>(context, colours_)) {
-  // The Rom editor opens only when the sections folder holds a ROM file; a
-  // tray click leaves it alone. The Color window has nothing to lose on close.
+  // The Rom and Strings.bin editors open only when their files are there; a
+  // tray click leaves them alone. The Color window has nothing to lose on close.
   window.setEditorWindow(QStringLiteral("Rom.bin"), rom_.get(),
                          [&context] { return kvui::RomEditor::OpenRefusal(context); });
+  window.setEditorWindow(QStringLiteral("Strings.bin"), strings_.get(),
+                         [&context] { return kvui::StringsEditor::OpenRefusal(context); });
   window.setEditorWindow(QStringLiteral("Color"), color_.get(), {}, TrayClick::Close);
   // The tuning editors hold unsaved edits of the file they loaded.
   window.setEditorWindow(QStringLiteral("Light Meter"), lightMeter_.get());

@@ -11,6 +11,7 @@ class ColorWindow;
 class LightMeterEditor;
 class PaletteSearchWindow;
 class RomEditor;
+class StringsEditor;
 }  // namespace kvui
 
 namespace kvapp {
@@ -29,6 +30,7 @@ class EditorWindows {
 
   kv::ColourTable& colours() { return colours_; }
   kvui::RomEditor& romEditor() { return *rom_; }
+  kvui::StringsEditor& stringsEditor() { return *strings_; }
   kvui::ColorWindow& colorWindow() { return *color_; }
   kvui::LightMeterEditor& lightMeterEditor() { return *lightMeter_; }
   kvui::BitrateEditor& bitrateEditor() { return *bitrate_; }
@@ -37,6 +39,7 @@ class EditorWindows {
  private:
   kv::ColourTable colours_;
   std::unique_ptr<kvui::RomEditor> rom_;
+  std::unique_ptr<kvui::StringsEditor> strings_;
   std::unique_ptr<kvui::ColorWindow> color_;
   std::unique_ptr<kvui::LightMeterEditor> lightMeter_;
   std::unique_ptr<kvui::BitrateEditor> bitrate_;

@@ -17,6 +17,7 @@
 #include "core/firmware/layout.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
+#include "resources/strings/strings_sample.h"
 #include "tuning/sample_tables.h"
 
 namespace kv {
@@ -181,11 +182,12 @@ class ScratchFolder {
 std::vector<SampleFile> SampleRomFiles() {
   return {
       // Resources add their sample files here, one line each, as
-      // {"name in the ROM", bytes} (for example {"strings.bin", SampleStringsBin()}).
+      // {"name in the ROM", bytes}, as strings.bin does below.
       {"readme.txt", TextBytes("Kestrova sample ROM file system.\r\n"
                                "Every file in it was made by the program itself; nothing comes from a camera.\r\n")},
       {"sample/sector.bin", Counting(2048)},  // a whole sector: followed by a full sector of fill
       {"sample/empty.dat", {}},
+      {"strings.bin", SampleStringsFile()},
   };
 }
 

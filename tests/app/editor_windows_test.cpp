@@ -6,12 +6,14 @@
 #include "app/editor_windows.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
+#include "resources/strings/strings_sample.h"
 #include "support/image_builder.h"
 #include "ui/bitrate_editor.h"
 #include "ui/color_window.h"
 #include "ui/light_meter_editor.h"
 #include "ui/palette_search_window.h"
 #include "ui/rom_editor.h"
+#include "ui/strings_editor.h"
 
 using kvtestapp::AppFixture;
 
@@ -37,10 +39,9 @@ class EditorWindowsTest : public QObject {
   }
 
   void builtItemsAreEnabledOthersStayDisabled() {
-    QVERIFY(window->menuAction("Rom.bin")->isEnabled());
-    for (const char* item : {"Color", "Light Meter", "Bitrate", "Search Palettes"})
+    for (const char* item : {"Rom.bin", "Strings.bin", "Color", "Light Meter", "Bitrate", "Search Palettes"})
       QVERIFY2(window->menuAction(item)->isEnabled(), item);
-    for (const char* item : {"Strings.bin", "Fonts.bin", "Bitmaps.bin"}) {
+    for (const char* item : {"Fonts.bin", "Bitmaps.bin"}) {
       QVERIFY2(window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
@@ -110,6 +111,22 @@ class EditorWindowsTest : public QObject {
     });
     window->menuAction("Color")->trigger();
     QCOMPARE(shownText, QStringLiteral("#123456"));
+  }
+
+  void stringsItemNeedsStringsBinInTheRomFolder() {
+    window->menuAction("Strings.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"strings.bin\" is not found !"});
+    QVERIFY(!editors->stringsEditor().isVisible());
+
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("strings.bin"), kv::SampleStringsFile());
+    QString status;
+    QTimer::singleShot(0, &editors->stringsEditor(), [&] {
+      status = editors->stringsEditor().statusText();
+      editors->stringsEditor().close();
+    });
+    window->menuAction("Strings.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("5 languages  10 strings"));
+    QVERIFY(window->isVisible());
   }
 
   void colorItemOpensTheColorWindowOverTheProgramsTable() {

@@ -37,7 +37,7 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     int romEntries;
   };
   for (const Expected& e :
-       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 3}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 4}}) {
+       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 4}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 5}}) {
     SCOPED_TRACE(e.image);
     const std::string image = (dir / "sample" / e.image).string();
     const auto info = Run(e.image, {"info", image, "--json"});
@@ -82,6 +82,14 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
       EXPECT_EQ(ReadFile(Sections(e.image) / (rom + ".mod")), ReadFile(bin))
           << rom << ": unpacked and generated again, the same ROM";
     }
+
+    // The ROM's strings.bin goes through the workbook and back unchanged.
+    EXPECT_EQ(Run(e.image, {"strings", "show"}).lastLine(), "5 languages  10 strings");
+    EXPECT_EQ(Run(e.image, {"strings", "export"}).status, 0);
+    const auto imported = Run(e.image, {"strings", "import"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const auto rom = dir / ("work-" + e.image) / "Rom";
+    EXPECT_EQ(ReadFile(rom / "strings.mod"), ReadFile(rom / "strings.bin"));
   }
 
   // The gzip section of the address-table image unpacks and packs back into the same section.
