@@ -6,8 +6,11 @@
 
 namespace kvui {
 class AppContext;
+class BitrateEditor;
 class ColorWindow;
 class FontsEditor;
+class LightMeterEditor;
+class PaletteSearchWindow;
 class RomEditor;
 class StringsEditor;
 }  // namespace kvui
@@ -31,6 +34,9 @@ class EditorWindows {
   kvui::StringsEditor& stringsEditor() { return *strings_; }
   kvui::ColorWindow& colorWindow() { return *color_; }
   kvui::FontsEditor& fontsEditor() { return *fonts_; }
+  kvui::LightMeterEditor& lightMeterEditor() { return *lightMeter_; }
+  kvui::BitrateEditor& bitrateEditor() { return *bitrate_; }
+  kvui::PaletteSearchWindow& paletteSearch() { return *palette_; }
 
  private:
   kv::ColourTable colours_;
@@ -38,6 +44,9 @@ class EditorWindows {
   std::unique_ptr<kvui::StringsEditor> strings_;
   std::unique_ptr<kvui::ColorWindow> color_;
   std::unique_ptr<kvui::FontsEditor> fonts_;
+  std::unique_ptr<kvui::LightMeterEditor> lightMeter_;
+  std::unique_ptr<kvui::BitrateEditor> bitrate_;
+  std::unique_ptr<kvui::PaletteSearchWindow> palette_;
 };
 
 }  // namespace kvapp

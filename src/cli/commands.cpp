@@ -11,6 +11,9 @@ const std::vector<Registrar>& Registrars() {
       RegisterColorCommands,
       RegisterFontsCommands,
       RegisterStringsCommands,
+      RegisterLightMeterCommands,
+      RegisterBitrateCommands,
+      RegisterPaletteCommands,
       RegisterSampleCommand,
   };
   return all;

@@ -19,6 +19,7 @@
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
 #include "resources/strings/strings_sample.h"
+#include "tuning/sample_tables.h"
 
 namespace kv {
 
@@ -219,6 +220,10 @@ std::vector<uint8_t> SampleMainCode() {
   code.place(0x40, TextBytes("Kestrova sample main code: synthetic, made by the program itself"));
   // Tables of the main code put their sample content here, one line each, at
   // an offset of their own, for example code.place(0x20000, SampleLightMeterBlock());
+  code.place(kSampleLightMeterAt[0], SampleLightMeterBlock(0));
+  code.place(kSampleLightMeterAt[1], SampleLightMeterBlock(1));
+  code.place(kSampleBitrateAt, SampleBitrateTable());
+  code.place(kSamplePaletteAt, SamplePalette());
   return code.take();
 }
 

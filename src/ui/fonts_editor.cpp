@@ -210,7 +210,7 @@ QAction* FontsEditor::menuAction(const QString& text) const { return FindMenuAct
 void FontsEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // restored from the task bar: the lists stand
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
   load();
 }
 

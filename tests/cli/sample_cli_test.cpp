@@ -57,6 +57,17 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     const auto crc = Run(e.image, {"crc", (Sections(e.image) / e.mainCode).string(), "--section"});
     EXPECT_EQ(crc.lastLine(), "Crc = " + doc["sections"][e.type == 7 ? 2 : 0]["crc32"].get<std::string>());
 
+    // The main code holds two light-meter blocks, a bitrate table and a
+    // palette with the colour F26622 (entry 200 of a palette at 0x40000).
+    const std::string main = (Sections(e.image) / e.mainCode).string();
+    const auto lightMeter = Run(e.image, {"lightmeter", "find", main});
+    EXPECT_EQ(lightMeter.lastLine(), "Found 2 addresses !") << lightMeter.err;
+    const auto bitrate = Run(e.image, {"bitrate", "show", main});
+    EXPECT_EQ(bitrate.lastLine(), "Found 36 values.") << bitrate.err;
+    const auto palette = Run(e.image, {"palette", "search", main, "--color", "F26622"});
+    EXPECT_EQ(palette.lastLine(), "Addresses found !") << palette.err;
+    EXPECT_EQ(palette.out.substr(0, 9), "00040358\n");
+
     const auto list = Run(e.image, {"rom", "list", "--json"});
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(nlohmann::json::parse(list.out)["count"], e.romEntries);
