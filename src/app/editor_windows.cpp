@@ -15,10 +15,10 @@ EditorWindows::EditorWindows(MainWindow& window, kvui::AppContext& context)
     : rom_(std::make_unique<kvui::RomEditor>(context)),
       strings_(std::make_unique<kvui::StringsEditor>(context)),
       color_(std::make_unique<kvui::ColorWindow>(context, colours_)),
+      fonts_(std::make_unique<kvui::FontsEditor>(context, colours_)),
       lightMeter_(std::make_unique<kvui::LightMeterEditor>(context)),
       bitrate_(std::make_unique<kvui::BitrateEditor>(context)),
-      palette_(std::make_unique<kvui::PaletteSearchWindow>(context, colours_)),
-      fonts_(std::make_unique<kvui::FontsEditor>(context, colours_)) {
+      palette_(std::make_unique<kvui::PaletteSearchWindow>(context, colours_)) {
   // The Rom, Strings.bin and Fonts.bin editors open only when their files
   // are there; a tray click leaves them alone. The Color window has nothing
   // to lose on close.
