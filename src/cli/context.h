@@ -56,6 +56,7 @@ void RegisterGzipCommands(CLI::App& app, Context& ctx);
 void RegisterCrcCommand(CLI::App& app, Context& ctx);
 void RegisterRomCommands(CLI::App& app, Context& ctx);
 void RegisterColorCommands(CLI::App& app, Context& ctx);
+void RegisterFontsCommands(CLI::App& app, Context& ctx);
 void RegisterStringsCommands(CLI::App& app, Context& ctx);
 void RegisterLightMeterCommands(CLI::App& app, Context& ctx);
 void RegisterBitrateCommands(CLI::App& app, Context& ctx);

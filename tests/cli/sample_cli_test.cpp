@@ -37,7 +37,7 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     int romEntries;
   };
   for (const Expected& e :
-       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 4}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 5}}) {
+       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 5}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 6}}) {
     SCOPED_TRACE(e.image);
     const std::string image = (dir / "sample" / e.image).string();
     const auto info = Run(e.image, {"info", image, "--json"});
@@ -83,6 +83,15 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
           << rom << ": unpacked and generated again, the same ROM";
     }
 
+    // The fonts of the ROM: shown, unpacked into glyph pictures and compiled back unchanged.
+    const auto fonts = Run(e.image, {"fonts", "show"});
+    ASSERT_EQ(fonts.status, 0) << fonts.err;
+    EXPECT_EQ(fonts.lastLine(), "2 dirs  4 pages");
+    const auto glyphs = Run(e.image, {"fonts", "unpack"});
+    ASSERT_EQ(glyphs.status, 0) << glyphs.err;
+    const auto fontsMod = Run(e.image, {"fonts", "compile"});
+    ASSERT_EQ(fontsMod.status, 0) << fontsMod.err;
+
     // The ROM's strings.bin goes through the workbook and back unchanged.
     EXPECT_EQ(Run(e.image, {"strings", "show"}).lastLine(), "5 languages  10 strings");
     EXPECT_EQ(Run(e.image, {"strings", "export"}).status, 0);
@@ -90,6 +99,7 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     const auto rom = dir / ("work-" + e.image) / "Rom";
     EXPECT_EQ(ReadFile(rom / "strings.mod"), ReadFile(rom / "strings.bin"));
+    EXPECT_EQ(ReadFile(rom / "fonts.mod"), ReadFile(rom / "fonts.bin"));
   }
 
   // The gzip section of the address-table image unpacks and packs back into the same section.
