@@ -9,6 +9,7 @@ const std::vector<Registrar>& Registrars() {
       RegisterCrcCommand,
       RegisterRomCommands,
       RegisterColorCommands,
+      RegisterBitmapsCommands,
       RegisterSampleCommand,
   };
   return all;

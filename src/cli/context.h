@@ -56,6 +56,7 @@ void RegisterGzipCommands(CLI::App& app, Context& ctx);
 void RegisterCrcCommand(CLI::App& app, Context& ctx);
 void RegisterRomCommands(CLI::App& app, Context& ctx);
 void RegisterColorCommands(CLI::App& app, Context& ctx);
+void RegisterBitmapsCommands(CLI::App& app, Context& ctx);
 void RegisterSampleCommand(CLI::App& app, Context& ctx);
 
 // Parses a comma-separated list of decimal numbers ("1,5,1002").
