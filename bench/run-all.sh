@@ -8,3 +8,4 @@ cd "$(dirname "$0")"
 python3 firmware_bench.py
 python3 gzip_bench.py
 if [ -x rom_bench.sh ]; then ./rom_bench.sh; fi
+./bitmaps_bench.sh

@@ -212,7 +212,7 @@ std::vector<uint8_t> EncodeRuns16(std::span<const uint32_t> argb, uint32_t width
   return out;
 }
 
-uint32_t AyuvToPictureColour(uint16_t ayuv) {
+const std::array<uint32_t, 65536>& AyuvColours() {
   static const std::unique_ptr<const std::array<uint32_t, 65536>> table = [] {
     auto t = std::make_unique<std::array<uint32_t, 65536>>();
     for (uint32_t v = 0; v < 65536; ++v) {
@@ -222,7 +222,9 @@ uint32_t AyuvToPictureColour(uint16_t ayuv) {
     }
     return std::unique_ptr<const std::array<uint32_t, 65536>>(std::move(t));
   }();
-  return (*table)[ayuv];
+  return *table;
 }
+
+uint32_t AyuvToPictureColour(uint16_t ayuv) { return AyuvColours()[ayuv]; }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 // starts the next row), and pixels the data does not reach stay 0. What
 // happened is noted so that unpack can report it.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -72,5 +73,7 @@ std::vector<uint8_t> EncodeRuns16(std::span<const uint32_t> argb, uint32_t width
 // The 0xAARRGGBB colour a 16-bit pixel is saved as (Ayuv16ToArgb, read in
 // its alpha, red, green, blue byte order), from a table built once.
 uint32_t AyuvToPictureColour(uint16_t ayuv);
+// That table, indexed by the AYUV pixel.
+const std::array<uint32_t, 65536>& AyuvColours();
 
 }  // namespace kv

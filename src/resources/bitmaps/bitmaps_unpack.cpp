@@ -55,7 +55,8 @@ Picture ColourPictureOf(const Matrix16& m) {
   p.height = m.height;
   p.format = PixelFormat::Argb32;
   p.pixels.resize(m.pixels.size());
-  std::transform(m.pixels.begin(), m.pixels.end(), p.pixels.begin(), AyuvToPictureColour);
+  const auto& colours = AyuvColours();
+  std::transform(m.pixels.begin(), m.pixels.end(), p.pixels.begin(), [&colours](uint16_t v) { return colours[v]; });
   return p;
 }
 
