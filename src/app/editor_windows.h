@@ -6,6 +6,7 @@
 
 namespace kvui {
 class AppContext;
+class BitmapsEditor;
 class ColorWindow;
 class RomEditor;
 }  // namespace kvui
@@ -27,11 +28,13 @@ class EditorWindows {
   kv::ColourTable& colours() { return colours_; }
   kvui::RomEditor& romEditor() { return *rom_; }
   kvui::ColorWindow& colorWindow() { return *color_; }
+  kvui::BitmapsEditor& bitmapsEditor() { return *bitmaps_; }
 
  private:
   kv::ColourTable colours_;
   std::unique_ptr<kvui::RomEditor> rom_;
   std::unique_ptr<kvui::ColorWindow> color_;
+  std::unique_ptr<kvui::BitmapsEditor> bitmaps_;
 };
 
 }  // namespace kvapp

@@ -6,6 +6,8 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "support/image_builder.h"
+#include "resources/bitmaps/bitmaps_sample.h"
+#include "ui/bitmaps_editor.h"
 #include "ui/color_window.h"
 #include "ui/rom_editor.h"
 
@@ -35,7 +37,8 @@ class EditorWindowsTest : public QObject {
   void builtItemsAreEnabledOthersStayDisabled() {
     QVERIFY(window->menuAction("Rom.bin")->isEnabled());
     QVERIFY(window->menuAction("Color")->isEnabled());
-    for (const char* item : {"Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
+    QVERIFY(window->menuAction("Bitmaps.bin")->isEnabled());
+    for (const char* item : {"Strings.bin", "Fonts.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
       QVERIFY2(window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
@@ -59,6 +62,25 @@ class EditorWindowsTest : public QObject {
     });
     window->menuAction("Rom.bin")->trigger();
     QVERIFY(shown);
+    QVERIFY(window->isVisible());
+  }
+
+  void bitmapsItemNeedsBitmapsBinInTheRomFolder() {
+    window->menuAction("Bitmaps.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"bitmaps.bin\" is not found !"});
+    QVERIFY(!editors->bitmapsEditor().isVisible());
+
+    // Found whatever its letter case; the editor lists it and gives the main window back on close.
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("BitMaps.BIN"), kv::SampleBitmapsBin());
+    QString status;
+    QTimer::singleShot(0, &editors->bitmapsEditor(), [&] {
+      kvui::BitmapsEditor& editor = editors->bitmapsEditor();
+      (void)QTest::qWaitFor([&] { return !editor.statusText().isEmpty(); }, 10000);
+      status = editor.statusText();
+      editor.close();
+    });
+    window->menuAction("Bitmaps.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("Found 2 groups  4 pictures"));
     QVERIFY(window->isVisible());
   }
 
