@@ -29,6 +29,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/grid_font.h"
 #include "ui/common/grid_tools.h"
+#include "ui/common/menu_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/picture_image.h"
 #include "ui/common/status_bar.h"
@@ -213,17 +214,7 @@ QTableWidget* BitmapsEditor::groupGrid(int group) const {
 
 QString BitmapsEditor::statusText() const { return status_->statusText(); }
 
-QAction* BitmapsEditor::menuAction(const QString& text) const {
-  auto caption = [](const QAction* a) { return QString(a->text()).remove(QLatin1Char('&')); };
-  for (QAction* top : menuBar_->actions()) {
-    if (caption(top) == text) return top;
-    if (top->menu()) {
-      for (QAction* item : top->menu()->actions())
-        if (caption(item) == text) return item;
-    }
-  }
-  return nullptr;
-}
+QAction* BitmapsEditor::menuAction(const QString& text) const { return FindMenuAction(menuBar_, text); }
 
 void BitmapsEditor::setPageCount(int count) {
   while (grids_.size() > count) {
@@ -407,11 +398,7 @@ void BitmapsEditor::showPicture(int group, int number) {
   viewer_->raise();
 }
 
-void BitmapsEditor::resetProgress() {
-  QProgressBar* bar = status_->progressBar();
-  bar->setRange(0, std::max(bar->maximum(), 1));
-  bar->setValue(0);
-}
+void BitmapsEditor::resetProgress() { status_->resetProgress(); }
 
 void BitmapsEditor::failCommand(const kv::Error& error) {
   writing_ = false;

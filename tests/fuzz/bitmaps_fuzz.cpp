@@ -5,17 +5,15 @@
 // The input is read as a whole bitmaps.bin (every picture and frame decoded,
 // the file unpacked and compiled back when it is small), and its first bytes
 // also choose a size for the raw decoders, which take the rest as packets.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 
 #include "core/common/error.h"
+#include "fuzz_support.h"
 #include "core/common/ini_file.h"
 #include "resources/bitmaps/bitmaps_codec.h"
 #include "resources/bitmaps/bitmaps_compile.h"
@@ -28,21 +26,11 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("kv-bitmaps-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
+  static const fs::path dir = kvfuzz::Scratch("kv-bitmaps-fuzz");
   return dir;
 }
 
-template <typename F>
-void Tolerate(F&& f) {
-  try {
-    f();
-  } catch (const kv::Error&) {
-  }
-}
+using kvfuzz::Tolerate;
 
 // Decoding what an encoder wrote gives back the same pixels.
 void CheckRoundTrip(const kv::Matrix8& m, uint32_t constant) {
@@ -89,10 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::error_code ec;
   fs::remove_all(dir / "Bitmaps", ec);
   fs::create_directories(dir / "Rom");
-  {
-    std::ofstream out(dir / "Rom" / "bitmaps.bin", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  kvfuzz::Write(dir / "Rom" / "bitmaps.bin", data, size);
   kv::IniFile ini(dir / "kv.ini");
   kv::NoProgress progress;
   Tolerate([&] {
