@@ -339,7 +339,12 @@ void BitmapsEditor::load() {
   resetProgress();
   // The warnings come once the window is on screen.
   QTimer::singleShot(0, this, [this] {
-    if (!isVisible() || runner_->isBusy()) return;
+    if (!isVisible()) return;
+    if (runner_->isBusy()) {
+      // A listing cancelled by the last hiding has not ended yet.
+      connect(runner_, &TaskRunner::finished, this, &BitmapsEditor::load, Qt::SingleShotConnection);
+      return;
+    }
     const QString path = bitmapsFile();
     if (path.isEmpty()) return;
     runner_->run<Loaded>(

@@ -196,6 +196,15 @@ TEST_F(UnpackTest, ReportsWhatItCannotWriteWholeAndKeepsItForCompile) {
   EXPECT_FALSE(fs::exists(mod()));
 }
 
+TEST_F(UnpackTest, ListsFoldersItCannotCreate) {
+  put(kv::SampleBitmapsBin());
+  kvtest::WriteFile(bitmaps() / "BMP" / "Group #2", Bytes{1});  // a file where the folder goes
+  const auto result = unpack();
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0].rfind("Group #2: ", 0), 0u) << result.problems[0];
+  EXPECT_EQ(result.pictures, 4) << "group 1 is written all the same";
+}
+
 // A bitmaps.bin of one group: a 9 x 5 8-bit picture and a 7 x 4 16-bit one,
 // the pictures the fixture files hold.
 const Bytes kEight = {9,  9,  9,  12, 12, 15, 15, 15, 16, 16, 200, 200, 200, 200, 9,  12, 15, 16, 15, 15, 15, 15, 15,
