@@ -9,7 +9,7 @@ packages=(
   libxlsxwriter-dev libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins
-  xvfb xauth gzip time python3
+  xvfb xauth gzip time python3 python3-openpyxl
   x11-utils imagemagick
   dpkg-dev file
 )

@@ -9,6 +9,10 @@ const std::vector<Registrar>& Registrars() {
       RegisterCrcCommand,
       RegisterRomCommands,
       RegisterColorCommands,
+      RegisterStringsCommands,
+      RegisterLightMeterCommands,
+      RegisterBitrateCommands,
+      RegisterPaletteCommands,
       RegisterBitmapsCommands,
       RegisterSampleCommand,
   };

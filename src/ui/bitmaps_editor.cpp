@@ -29,11 +29,11 @@
 #include "ui/common/app_context.h"
 #include "ui/common/grid_font.h"
 #include "ui/common/grid_tools.h"
-#include "ui/common/menu_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/picture_image.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 
 namespace kvui {
 
@@ -245,7 +245,7 @@ void BitmapsEditor::setPageCount(int count) {
 void BitmapsEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // restored from the task bar: the grids stand
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
   load();
 }
 
@@ -403,7 +403,7 @@ void BitmapsEditor::showPicture(int group, int number) {
   viewer_->raise();
 }
 
-void BitmapsEditor::resetProgress() { status_->resetProgress(); }
+void BitmapsEditor::resetProgress() { ResetProgressBar(status_->progressBar()); }
 
 void BitmapsEditor::failCommand(const kv::Error& error) {
   writing_ = false;

@@ -25,10 +25,10 @@
 #include "ui/common/check_box_delegate.h"
 #include "ui/common/grid_font.h"
 #include "ui/common/grid_tools.h"
-#include "ui/common/menu_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 
 namespace kvui {
 
@@ -182,7 +182,7 @@ kv::RomSet RomEditor::checkedSet() const {
   return set;
 }
 
-void RomEditor::resetProgress() { status_->resetProgress(); }
+void RomEditor::resetProgress() { ResetProgressBar(status_->progressBar()); }
 
 void RomEditor::finishCommand(const QString& status, const QString& message) {
   status_->setStatusText(status);

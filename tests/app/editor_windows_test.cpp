@@ -1,15 +1,21 @@
 // The editor windows as the program plugs them into the main window's menus.
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "app/editor_windows.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
+#include "resources/strings/strings_sample.h"
 #include "support/image_builder.h"
 #include "resources/bitmaps/bitmaps_sample.h"
 #include "ui/bitmaps_editor.h"
+#include "ui/bitrate_editor.h"
 #include "ui/color_window.h"
+#include "ui/light_meter_editor.h"
+#include "ui/palette_search_window.h"
 #include "ui/rom_editor.h"
+#include "ui/strings_editor.h"
 
 using kvtestapp::AppFixture;
 
@@ -35,10 +41,9 @@ class EditorWindowsTest : public QObject {
   }
 
   void builtItemsAreEnabledOthersStayDisabled() {
-    QVERIFY(window->menuAction("Rom.bin")->isEnabled());
-    QVERIFY(window->menuAction("Color")->isEnabled());
-    QVERIFY(window->menuAction("Bitmaps.bin")->isEnabled());
-    for (const char* item : {"Strings.bin", "Fonts.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
+    for (const char* item : {"Rom.bin", "Strings.bin", "Bitmaps.bin", "Color", "Light Meter", "Bitrate", "Search Palettes"})
+      QVERIFY2(window->menuAction(item)->isEnabled(), item);
+    for (const char* item : {"Fonts.bin"}) {
       QVERIFY2(window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);
     }
@@ -81,6 +86,67 @@ class EditorWindowsTest : public QObject {
     });
     window->menuAction("Bitmaps.bin")->trigger();
     QCOMPARE(status, QStringLiteral("Found 2 groups  4 pictures"));
+    QVERIFY(window->isVisible());
+  }
+
+  // The tuning editors open without a precondition, with the main window hidden.
+  void tuningItemsOpenTheirEditors() {
+    const std::pair<const char*, QDialog*> items[] = {{"Light Meter", &editors->lightMeterEditor()},
+                                                      {"Bitrate", &editors->bitrateEditor()}};
+    for (const auto& [item, dialog] : items) {
+      bool shown = false;
+      QTimer::singleShot(0, dialog, [&, dialog = dialog] {
+        shown = dialog->isVisible() && !window->isVisible();
+        dialog->close();
+      });
+      window->menuAction(item)->trigger();
+      QVERIFY2(shown, item);
+      QVERIFY(window->isVisible());
+    }
+    QVERIFY(app->messages.texts().isEmpty());
+  }
+
+  // Search Palettes needs Pri.bin; a palette it loads into the colour table
+  // is what the Color window shows next.
+  void searchPalettesNeedsPriAndSharesTheColourTable() {
+    window->menuAction("Search Palettes")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"Pri.bin\" is not found !"});
+    QVERIFY(!editors->paletteSearch().isVisible());
+
+    kvtestapp::WriteBytes(QDir(app->context->sectionsFolder()).filePath("Pri.bin"), kvtest::Bytes(3000, 0));
+    bool shown = false;
+    QTimer::singleShot(0, &editors->paletteSearch(), [&] {
+      shown = editors->paletteSearch().isVisible() && !window->isVisible();
+      editors->paletteSearch().close();
+    });
+    window->menuAction("Search Palettes")->trigger();
+    QVERIFY(shown);
+
+    kv::ColourEntries loaded = kv::DefaultColours();
+    loaded[7] = 0x123456;
+    editors->colours().setAll(loaded);
+    QString shownText;
+    QTimer::singleShot(0, &editors->colorWindow(), [&] {
+      shownText = editors->colorWindow().grid()->item(7, kvui::ColorWindow::kRgb)->text();
+      editors->colorWindow().close();
+    });
+    window->menuAction("Color")->trigger();
+    QCOMPARE(shownText, QStringLiteral("#123456"));
+  }
+
+  void stringsItemNeedsStringsBinInTheRomFolder() {
+    window->menuAction("Strings.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"strings.bin\" is not found !"});
+    QVERIFY(!editors->stringsEditor().isVisible());
+
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("strings.bin"), kv::SampleStringsFile());
+    QString status;
+    QTimer::singleShot(0, &editors->stringsEditor(), [&] {
+      status = editors->stringsEditor().statusText();
+      editors->stringsEditor().close();
+    });
+    window->menuAction("Strings.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("5 languages  10 strings"));
     QVERIFY(window->isVisible());
   }
 

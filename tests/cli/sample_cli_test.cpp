@@ -38,7 +38,7 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     int romEntries;
   };
   for (const Expected& e :
-       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 4}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 5}}) {
+       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 5}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 6}}) {
     SCOPED_TRACE(e.image);
     const std::string image = (dir / "sample" / e.image).string();
     const auto info = Run(e.image, {"info", image, "--json"});
@@ -57,6 +57,17 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
 
     const auto crc = Run(e.image, {"crc", (Sections(e.image) / e.mainCode).string(), "--section"});
     EXPECT_EQ(crc.lastLine(), "Crc = " + doc["sections"][e.type == 7 ? 2 : 0]["crc32"].get<std::string>());
+
+    // The main code holds two light-meter blocks, a bitrate table and a
+    // palette with the colour F26622 (entry 200 of a palette at 0x40000).
+    const std::string main = (Sections(e.image) / e.mainCode).string();
+    const auto lightMeter = Run(e.image, {"lightmeter", "find", main});
+    EXPECT_EQ(lightMeter.lastLine(), "Found 2 addresses !") << lightMeter.err;
+    const auto bitrate = Run(e.image, {"bitrate", "show", main});
+    EXPECT_EQ(bitrate.lastLine(), "Found 36 values.") << bitrate.err;
+    const auto palette = Run(e.image, {"palette", "search", main, "--color", "F26622"});
+    EXPECT_EQ(palette.lastLine(), "Addresses found !") << palette.err;
+    EXPECT_EQ(palette.out.substr(0, 9), "00040358\n");
 
     const auto list = Run(e.image, {"rom", "list", "--json"});
     ASSERT_EQ(list.status, 0) << list.err;
@@ -84,6 +95,14 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
       EXPECT_EQ(ReadFile(Sections(e.image) / (rom + ".mod")), ReadFile(bin))
           << rom << ": unpacked and generated again, the same ROM";
     }
+
+    // The ROM's strings.bin goes through the workbook and back unchanged.
+    EXPECT_EQ(Run(e.image, {"strings", "show"}).lastLine(), "5 languages  10 strings");
+    EXPECT_EQ(Run(e.image, {"strings", "export"}).status, 0);
+    const auto imported = Run(e.image, {"strings", "import"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const auto rom = dir / ("work-" + e.image) / "Rom";
+    EXPECT_EQ(ReadFile(rom / "strings.mod"), ReadFile(rom / "strings.bin"));
   }
 
   // The gzip section of the address-table image unpacks and packs back into the same section.

@@ -16,6 +16,9 @@
 #include "resources/bitmaps/bitmaps_unpack.h"
 #include "resources/colour/colour_table.h"
 #include "resources/rom/rom_directory.h"
+#include "resources/rom/rom_unpack.h"
+#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_sample.h"
 #include "support/image_builder.h"
 
 namespace {
@@ -69,6 +72,13 @@ TEST_P(SampleImageTest, IsSoundAndCompilesBackByteForByte) {
   std::vector<std::string> entries;
   for (const kv::RomEntry& e : kv::ListRomFiles(sections).entries) entries.push_back(e.Name);
   EXPECT_EQ(entries, c.romNames);
+
+  // The ROM carries the sample strings.bin, which loads and saves back unchanged.
+  const kv::fs::path rom = dir / "Rom";
+  kv::UnpackRomFiles(kv::ListRomFiles(sections), rom, ini, progress);
+  const kv::StringTable strings = kv::LoadStringsFile(rom);
+  EXPECT_EQ(strings, kv::SampleStringTable());
+  EXPECT_EQ(kv::BuildStringsFile(strings), ReadFile(rom / "strings.bin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, SampleImageTest,

@@ -1,7 +1,6 @@
 #include "ui/common/status_bar.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QProgressBar>
 #include <QStyleOption>
 
@@ -18,11 +17,6 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent), progress_(new QProgress
 void StatusBar::setStatusText(const QString& text) {
   statusText_ = text;
   update();
-}
-
-void StatusBar::resetProgress() {
-  progress_->setRange(0, std::max(progress_->maximum(), 1));
-  progress_->setValue(0);
 }
 
 QSize StatusBar::sizeHint() const {

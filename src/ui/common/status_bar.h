@@ -24,9 +24,6 @@ class StatusBar : public QWidget {
 
   // The progress bar of the first panel (range and value are the caller's).
   QProgressBar* progressBar() const { return progress_; }
-  // Sets the progress bar back to 0, keeping a maximum of at least 1 (a
-  // maximum of 0 would turn it into a busy indicator).
-  void resetProgress();
 
   QSize sizeHint() const override;
 

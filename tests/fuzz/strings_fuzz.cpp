@@ -1,0 +1,65 @@
+// Fuzz target for the strings.bin reader and the workbook reader: any input
+// must end in a string table or a kv::Error, never a crash; and what is read
+// must survive the trip back to the file it came from.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <unistd.h>
+
+#include "core/common/error.h"
+#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_workbook.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Tables up to this many cells are also written as a workbook and read back.
+constexpr size_t kWorkbookTripCells = 4096;
+
+// A folder for the workbooks written, removed when the process ends.
+struct ScratchDir {
+  fs::path path = fs::temp_directory_path() / ("kv-strings-fuzz-" + std::to_string(::getpid()));
+  ScratchDir() { fs::create_directories(path); }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+const fs::path& Scratch() {
+  static const ScratchDir dir;
+  return dir.path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  try {
+    // Saved and read again, a table gives the same file once more.
+    const std::vector<uint8_t> saved = kv::BuildStringsFile(kv::ParseStringsFile(bytes));
+    if (kv::BuildStringsFile(kv::ParseStringsFile(saved)) != saved) std::abort();
+  } catch (const kv::Error&) {
+  }
+
+  kv::NoProgress progress;
+  kv::StringTable table;
+  try {
+    table = kv::ParseStringsWorkbook(bytes, "fuzz.xlsx", progress);
+  } catch (const kv::Error&) {
+    return 0;
+  }
+  if (table.stringCount * table.languages.size() > kWorkbookTripCells) return 0;
+  // A table the workbook writer accepts reads back unchanged.
+  const fs::path workbook = Scratch() / "strings.xlsx";
+  try {
+    kv::WriteStringsWorkbook(workbook, table, progress);
+  } catch (const kv::Error&) {
+    return 0;
+  }
+  if (kv::ReadStringsWorkbook(workbook, progress) != table) std::abort();
+  return 0;
+}
