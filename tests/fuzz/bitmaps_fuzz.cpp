@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& Scratch() {
-  static const fs::path dir = kvfuzz::Scratch("kv-bitmaps-fuzz");
-  return dir;
+  static const kvfuzz::ScratchFolder dir("kv-bitmaps-fuzz");
+  return dir.path();
 }
 
 using kvfuzz::Tolerate;

@@ -28,8 +28,8 @@ using kvfuzz::Write;
 namespace {
 
 const fs::path& Scratch() {
-  static const fs::path dir = kvfuzz::Scratch("kv-fuzz");
-  return dir;
+  static const kvfuzz::ScratchFolder dir("kv-fuzz");
+  return dir.path();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pieces every fuzz target uses: a scratch folder of its own and a call
-// whose refusals (kv::Error) are the expected outcome of most inputs.
+// Pieces every fuzz target uses: a scratch folder of its own, writing an
+// input into a file, and a call whose refusals (kv::Error) are the expected
+// outcome of most inputs.
 
 #include <unistd.h>
 
@@ -15,12 +16,25 @@
 
 namespace kvfuzz {
 
-// A folder for the files a target writes, one per process and `name`.
-inline std::filesystem::path Scratch(const std::string& name) {
-  std::filesystem::path d = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(d);
-  return d;
-}
+// A folder of this process's own for the files a target writes, removed
+// when the process ends. Keep one in a function-local static.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 inline void Write(const std::filesystem::path& p, const uint8_t* data, size_t size) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
