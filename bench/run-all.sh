@@ -11,3 +11,4 @@ if [ -x rom_bench.sh ]; then ./rom_bench.sh; fi
 python3 fonts_bench.py
 if [ -x strings_bench.sh ]; then ./strings_bench.sh; fi
 python3 tuning_bench.py
+./bitmaps_bench.sh

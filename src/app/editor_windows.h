@@ -6,6 +6,7 @@
 
 namespace kvui {
 class AppContext;
+class BitmapsEditor;
 class BitrateEditor;
 class ColorWindow;
 class FontsEditor;
@@ -37,6 +38,7 @@ class EditorWindows {
   kvui::LightMeterEditor& lightMeterEditor() { return *lightMeter_; }
   kvui::BitrateEditor& bitrateEditor() { return *bitrate_; }
   kvui::PaletteSearchWindow& paletteSearch() { return *palette_; }
+  kvui::BitmapsEditor& bitmapsEditor() { return *bitmaps_; }
 
  private:
   kv::ColourTable colours_;
@@ -47,6 +49,7 @@ class EditorWindows {
   std::unique_ptr<kvui::LightMeterEditor> lightMeter_;
   std::unique_ptr<kvui::BitrateEditor> bitrate_;
   std::unique_ptr<kvui::PaletteSearchWindow> palette_;
+  std::unique_ptr<kvui::BitmapsEditor> bitmaps_;
 };
 
 }  // namespace kvapp

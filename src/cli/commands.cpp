@@ -14,6 +14,7 @@ const std::vector<Registrar>& Registrars() {
       RegisterLightMeterCommands,
       RegisterBitrateCommands,
       RegisterPaletteCommands,
+      RegisterBitmapsCommands,
       RegisterSampleCommand,
   };
   return all;

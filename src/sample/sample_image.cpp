@@ -15,6 +15,7 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
 #include "core/firmware/layout.h"
+#include "resources/bitmaps/bitmaps_sample.h"
 #include "resources/fonts/font_sample.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
@@ -190,6 +191,7 @@ std::vector<SampleFile> SampleRomFiles() {
       {"sample/empty.dat", {}},
       {"fonts.bin", SampleFontsBin()},
       {"strings.bin", SampleStringsFile()},
+      {"bitmaps.bin", SampleBitmapsBin()},
   };
 }
 

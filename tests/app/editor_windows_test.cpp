@@ -9,6 +9,8 @@
 #include "resources/fonts/font_sample.h"
 #include "resources/strings/strings_sample.h"
 #include "support/image_builder.h"
+#include "resources/bitmaps/bitmaps_sample.h"
+#include "ui/bitmaps_editor.h"
 #include "ui/bitrate_editor.h"
 #include "ui/color_window.h"
 #include "ui/fonts_editor.h"
@@ -40,13 +42,9 @@ class EditorWindowsTest : public QObject {
     app.reset();
   }
 
-  void builtItemsAreEnabledOthersStayDisabled() {
-    for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Color", "Light Meter", "Bitrate", "Search Palettes"})
-      QVERIFY2(window->menuAction(item)->isEnabled(), item);
-    for (const char* item : {"Bitmaps.bin"}) {
-      QVERIFY2(window->menuAction(item)->isVisible(), item);
-      QVERIFY2(!window->menuAction(item)->isEnabled(), item);
-    }
+  void everyEditorItemIsEnabledOncePluggedIn() {
+    for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Color", "Light Meter", "Bitrate", "Search Palettes"})
+      QVERIFY2(window->menuAction(item)->isVisible() && window->menuAction(item)->isEnabled(), item);
   }
 
   void romItemNeedsARomFileInTheSectionsFolder() {
@@ -84,6 +82,25 @@ class EditorWindowsTest : public QObject {
     });
     window->menuAction("Fonts.bin")->trigger();
     QCOMPARE(status, QStringLiteral("2 dirs  4 pages"));
+    QVERIFY(window->isVisible());
+  }
+
+  void bitmapsItemNeedsBitmapsBinInTheRomFolder() {
+    window->menuAction("Bitmaps.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"bitmaps.bin\" is not found !"});
+    QVERIFY(!editors->bitmapsEditor().isVisible());
+
+    // Found whatever its letter case; the editor lists it and gives the main window back on close.
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("BitMaps.BIN"), kv::SampleBitmapsBin());
+    QString status;
+    QTimer::singleShot(0, &editors->bitmapsEditor(), [&] {
+      kvui::BitmapsEditor& editor = editors->bitmapsEditor();
+      (void)QTest::qWaitFor([&] { return !editor.statusText().isEmpty(); }, 10000);
+      status = editor.statusText();
+      editor.close();
+    });
+    window->menuAction("Bitmaps.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("Found 2 groups  4 pictures"));
     QVERIFY(window->isVisible());
   }
 

@@ -16,7 +16,8 @@ class SampleCliTest : public kvtest::TempDirTest {
   kvtest::CliRun Run(const std::string& image, std::vector<std::string> args) {
     const auto work = dir / ("work-" + image);
     std::vector<std::string> all = {"--ini",      (work / "kv.ini").string(),   "--app-dir", work.string(),
-                                    "--sections", (work / "Sections").string(), "--rom",     (work / "Rom").string()};
+                                    "--sections", (work / "Sections").string(), "--rom",     (work / "Rom").string(),
+                                    "--bitmaps",  (work / "Bitmaps").string()};
     all.insert(all.end(), args.begin(), args.end());
     return kvtest::RunCli(all, dir);
   }
@@ -74,6 +75,18 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     const auto unpack = Run(e.image, {"rom", "unpack"});
     ASSERT_EQ(unpack.status, 0) << unpack.err;
     EXPECT_EQ(unpack.lastLine(), std::to_string(e.romEntries) + " unpacked file(s)");
+    // The menu pictures of the ROM go into a PNG tree and compile back unchanged.
+    const auto show = Run(e.image, {"bitmaps", "show", "--json"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(nlohmann::json::parse(show.out)["pictures"].size(), 8u);
+    const auto bitmapsUnpack = Run(e.image, {"--format", "png", "bitmaps", "unpack"});
+    ASSERT_EQ(bitmapsUnpack.status, 0) << bitmapsUnpack.err;
+    const auto bitmapsCompile = Run(e.image, {"--format", "png", "bitmaps", "compile"});
+    ASSERT_EQ(bitmapsCompile.status, 0) << bitmapsCompile.err;
+    EXPECT_EQ(bitmapsCompile.lastLine(), "Result \"OK\" !!!");
+    const auto romFolder = dir / ("work-" + e.image) / "Rom";
+    EXPECT_EQ(ReadFile(romFolder / "bitmaps.mod"), ReadFile(romFolder / "bitmaps.bin"));
+
     const auto generate = Run(e.image, {"rom", "generate"});
     ASSERT_EQ(generate.status, 0) << generate.err;
     for (const std::string rom : {"Rom", "Rom1", "Rom2"}) {
