@@ -53,7 +53,7 @@ constexpr int kClientHeight = 388;  // at start
 constexpr int kFadeStep = 15;  // of 255, every 50 ms
 
 const char* const kPluggableItems[] = {"Rom.bin",     "Strings.bin", "Fonts.bin", "Bitmaps.bin",
-                                       "Search Palettes", "Ligth Meter", "Bitrate",   "Color"};
+                                       "Search Palettes", "Light Meter", "Bitrate",   "Color"};
 
 }  // namespace
 
@@ -172,7 +172,7 @@ void MainWindow::buildMenus() {
   addItem(tools, QStringLiteral("&Decompress"), &MainWindow::decompress);
   addItem(tools, QStringLiteral("&Compress"), &MainWindow::compress);
   addItem(tools, QStringLiteral("Calc C&rc32"), &MainWindow::openCalculator);
-  for (const char* item : {"&Search Palettes", "&Ligth Meter", "&Bitrate"}) addItem(tools, QString::fromLatin1(item), nullptr);
+  for (const char* item : {"&Search Palettes", "&Light Meter", "&Bitrate"}) addItem(tools, QString::fromLatin1(item), nullptr);
 
   QMenu* settings = addMenu(QStringLiteral(" &Settings "));
   addItem(settings, QStringLiteral("&Options"), &MainWindow::openOptions);

@@ -54,7 +54,7 @@ class MainWindow : public QMainWindow {
 
   // Plugs a window into the menu item named `item` ("Rom.bin",
   // "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes",
-  // "Ligth Meter", "Bitrate", "Color"): enables the item, which from then on
+  // "Light Meter", "Bitrate", "Color"): enables the item, which from then on
   // checks `precondition` (if any) and opens `window` modally with the main
   // window hidden. The window is not owned. Returns false for an unknown item.
   bool setEditorWindow(const QString& item, QDialog* window, Precondition precondition = {},

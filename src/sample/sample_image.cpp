@@ -15,9 +15,12 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
 #include "core/firmware/layout.h"
+#include "resources/bitmaps/bitmaps_sample.h"
+#include "resources/fonts/font_sample.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
 #include "resources/strings/strings_sample.h"
+#include "tuning/sample_tables.h"
 
 namespace kv {
 
@@ -186,7 +189,9 @@ std::vector<SampleFile> SampleRomFiles() {
                                "Every file in it was made by the program itself; nothing comes from a camera.\r\n")},
       {"sample/sector.bin", Counting(2048)},  // a whole sector: followed by a full sector of fill
       {"sample/empty.dat", {}},
+      {"fonts.bin", SampleFontsBin()},
       {"strings.bin", SampleStringsFile()},
+      {"bitmaps.bin", SampleBitmapsBin()},
   };
 }
 
@@ -217,6 +222,10 @@ std::vector<uint8_t> SampleMainCode() {
   code.place(0x40, TextBytes("Kestrova sample main code: synthetic, made by the program itself"));
   // Tables of the main code put their sample content here, one line each, at
   // an offset of their own, for example code.place(0x20000, SampleLightMeterBlock());
+  code.place(kSampleLightMeterAt[0], SampleLightMeterBlock(0));
+  code.place(kSampleLightMeterAt[1], SampleLightMeterBlock(1));
+  code.place(kSampleBitrateAt, SampleBitrateTable());
+  code.place(kSamplePaletteAt, SamplePalette());
   return code.take();
 }
 

@@ -44,6 +44,13 @@ inline constexpr size_t kSampleMainCodeSize = 0x60000;  // 384 KiB
 // edits in it, each at an offset of its own.
 std::vector<uint8_t> SampleMainCode();
 
+// Where the tables sit in the main code's payload (the section file adds
+// its 256-byte header): two light-meter blocks, the bitrate table (a
+// multiple of 4) and a palette holding kSampleKnownColour (tuning/sample_tables.h).
+inline constexpr size_t kSampleLightMeterAt[2] = {0x20000, 0x21003};
+inline constexpr size_t kSampleBitrateAt = 0x30000;
+inline constexpr size_t kSamplePaletteAt = 0x40000;
+
 // The main code while it is put together: `place` copies a block in at an
 // offset and refuses (std::logic_error) one that would run past the end or
 // overlap a block placed before, so two tables never clobber each other.

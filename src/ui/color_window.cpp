@@ -302,6 +302,11 @@ void ColorWindow::ok() {
   accept();
 }
 
+void ColorWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  refreshColours();
+}
+
 void ColorWindow::done(int result) {
   saveSettings();
   QDialog::done(result);

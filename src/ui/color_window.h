@@ -60,6 +60,10 @@ class ColorWindow : public QDialog {
   // Called for accept, reject and the close box alike.
   void done(int result) override;
 
+ protected:
+  // Shows the table as it stands: other windows may have loaded a palette into it.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void fillGrid();
   void refreshColours();

@@ -1,6 +1,7 @@
 // The shared window pieces: task runner, message sink, status bar.
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +101,51 @@ class CommonTest : public QObject {
     QCOMPARE(recorder.messages()[0].text, message);
     QCOMPARE(recorder.messages()[0].detail, detail);
     QVERIFY(menus.isEnabled());
+  }
+
+  // The Cancel button reaches the call through its Progress; the call ends
+  // with the Cancelled error, which the runner does not report itself.
+  void runnerCancelStopsTheCallQuietly() {
+    QWidget window;
+    QProgressBar bar(&window);
+    TaskRunner runner(&bar);
+    QPushButton* cancel = runner.createCancelButton(&window);
+    window.show();
+    MessageRecorder recorder;
+    QVERIFY(!cancel->isVisible());
+    bool done = false;
+    QVERIFY(runner.run(
+        [](kv::Progress& p) {
+          p.setMaximum(100);
+          p.setValue(40);
+          while (!p.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          p.throwIfCancelled();
+        },
+        [&] { done = true; }));
+    QVERIFY(cancel->isVisible());
+    QTRY_COMPARE(bar.value(), 40);
+    cancel->click();
+    QVERIFY(runner.waitForIdle());
+    QVERIFY(!done);
+    QVERIFY(recorder.messages().isEmpty());
+    QVERIFY(!cancel->isVisible());
+
+    // The next call starts uncancelled; one that completes despite a cancel
+    // delivers its result.
+    std::atomic<bool> started{false}, release{false}, cancelledAtStart{true};
+    QVERIFY(runner.run(
+        [&](kv::Progress& p) {
+          cancelledAtStart = p.isCancelled();
+          started = true;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] { done = true; }));
+    QTRY_VERIFY(started);
+    runner.cancel();
+    release = true;
+    QVERIFY(runner.waitForIdle());
+    QVERIFY(!cancelledAtStart);
+    QVERIFY(done);
   }
 
   void recorderRestoresPreviousSink() {

@@ -1,13 +1,21 @@
 // The editor windows as the program plugs them into the main window's menus.
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "app/editor_windows.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
-#include "support/image_builder.h"
-#include "ui/color_window.h"
+#include "resources/fonts/font_sample.h"
 #include "resources/strings/strings_sample.h"
+#include "support/image_builder.h"
+#include "resources/bitmaps/bitmaps_sample.h"
+#include "ui/bitmaps_editor.h"
+#include "ui/bitrate_editor.h"
+#include "ui/color_window.h"
+#include "ui/fonts_editor.h"
+#include "ui/light_meter_editor.h"
+#include "ui/palette_search_window.h"
 #include "ui/rom_editor.h"
 #include "ui/strings_editor.h"
 
@@ -34,12 +42,9 @@ class EditorWindowsTest : public QObject {
     app.reset();
   }
 
-  void builtItemsAreEnabledOthersStayDisabled() {
-    for (const char* item : {"Rom.bin", "Strings.bin", "Color"}) QVERIFY2(window->menuAction(item)->isEnabled(), item);
-    for (const char* item : {"Fonts.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter", "Bitrate"}) {
-      QVERIFY2(window->menuAction(item)->isVisible(), item);
-      QVERIFY2(!window->menuAction(item)->isEnabled(), item);
-    }
+  void everyEditorItemIsEnabledOncePluggedIn() {
+    for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Color", "Light Meter", "Bitrate", "Search Palettes"})
+      QVERIFY2(window->menuAction(item)->isVisible() && window->menuAction(item)->isEnabled(), item);
   }
 
   void romItemNeedsARomFileInTheSectionsFolder() {
@@ -61,6 +66,87 @@ class EditorWindowsTest : public QObject {
     window->menuAction("Rom.bin")->trigger();
     QVERIFY(shown);
     QVERIFY(window->isVisible());
+  }
+
+  void fontsItemNeedsFontsBinInTheRomFolder() {
+    window->menuAction("Fonts.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"fonts.bin\" is not found !"});
+    QVERIFY(!editors->fontsEditor().isVisible());
+
+    // Found whatever the letter case; the editor shows its file.
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("FONTS.BIN"), kv::SampleFontsBin());
+    QString status;
+    QTimer::singleShot(0, &editors->fontsEditor(), [&] {
+      status = editors->fontsEditor().statusText();
+      editors->fontsEditor().close();
+    });
+    window->menuAction("Fonts.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("2 dirs  4 pages"));
+    QVERIFY(window->isVisible());
+  }
+
+  void bitmapsItemNeedsBitmapsBinInTheRomFolder() {
+    window->menuAction("Bitmaps.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"bitmaps.bin\" is not found !"});
+    QVERIFY(!editors->bitmapsEditor().isVisible());
+
+    // Found whatever its letter case; the editor lists it and gives the main window back on close.
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("BitMaps.BIN"), kv::SampleBitmapsBin());
+    QString status;
+    QTimer::singleShot(0, &editors->bitmapsEditor(), [&] {
+      kvui::BitmapsEditor& editor = editors->bitmapsEditor();
+      (void)QTest::qWaitFor([&] { return !editor.statusText().isEmpty(); }, 10000);
+      status = editor.statusText();
+      editor.close();
+    });
+    window->menuAction("Bitmaps.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("Found 2 groups  4 pictures"));
+    QVERIFY(window->isVisible());
+  }
+
+  // The tuning editors open without a precondition, with the main window hidden.
+  void tuningItemsOpenTheirEditors() {
+    const std::pair<const char*, QDialog*> items[] = {{"Light Meter", &editors->lightMeterEditor()},
+                                                      {"Bitrate", &editors->bitrateEditor()}};
+    for (const auto& [item, dialog] : items) {
+      bool shown = false;
+      QTimer::singleShot(0, dialog, [&, dialog = dialog] {
+        shown = dialog->isVisible() && !window->isVisible();
+        dialog->close();
+      });
+      window->menuAction(item)->trigger();
+      QVERIFY2(shown, item);
+      QVERIFY(window->isVisible());
+    }
+    QVERIFY(app->messages.texts().isEmpty());
+  }
+
+  // Search Palettes needs Pri.bin; a palette it loads into the colour table
+  // is what the Color window shows next.
+  void searchPalettesNeedsPriAndSharesTheColourTable() {
+    window->menuAction("Search Palettes")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"Pri.bin\" is not found !"});
+    QVERIFY(!editors->paletteSearch().isVisible());
+
+    kvtestapp::WriteBytes(QDir(app->context->sectionsFolder()).filePath("Pri.bin"), kvtest::Bytes(3000, 0));
+    bool shown = false;
+    QTimer::singleShot(0, &editors->paletteSearch(), [&] {
+      shown = editors->paletteSearch().isVisible() && !window->isVisible();
+      editors->paletteSearch().close();
+    });
+    window->menuAction("Search Palettes")->trigger();
+    QVERIFY(shown);
+
+    kv::ColourEntries loaded = kv::DefaultColours();
+    loaded[7] = 0x123456;
+    editors->colours().setAll(loaded);
+    QString shownText;
+    QTimer::singleShot(0, &editors->colorWindow(), [&] {
+      shownText = editors->colorWindow().grid()->item(7, kvui::ColorWindow::kRgb)->text();
+      editors->colorWindow().close();
+    });
+    window->menuAction("Color")->trigger();
+    QCOMPARE(shownText, QStringLiteral("#123456"));
   }
 
   void stringsItemNeedsStringsBinInTheRomFolder() {

@@ -114,9 +114,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(captions, (QStringList{"  &Firmware ", " &Editor ", " &Tools  ", " &Settings ", " &Help"}));
     QStringList tools;
     for (QAction* a : window->menu(" Tools  ")->actions()) tools << a->text().remove('&');
-    QCOMPARE(tools, (QStringList{"Decompress", "Compress", "Calc Crc32", "Search Palettes", "Ligth Meter", "Bitrate"}));
+    QCOMPARE(tools, (QStringList{"Decompress", "Compress", "Calc Crc32", "Search Palettes", "Light Meter", "Bitrate"}));
     // Windows that do not exist yet keep their items, disabled.
-    for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes", "Ligth Meter",
+    for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes", "Light Meter",
                              "Bitrate", "Color"}) {
       QVERIFY2(window->menuAction(item) && window->menuAction(item)->isVisible(), item);
       QVERIFY2(!window->menuAction(item)->isEnabled(), item);

@@ -6,8 +6,7 @@
 
 namespace kvui {
 
-QFont HexFittingFont(const QFont& base, int columnWidth) {
-  const QString sample = QStringLiteral("0xDDDDDDDD");
+QFont HexFittingFont(const QFont& base, int columnWidth, const QString& sample) {
   const int room = columnWidth - 8;
   auto fits = [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(sample) <= room; };
   if (fits(base)) return base;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 namespace kvui {
 
@@ -8,6 +9,7 @@ namespace kvui {
 // and eight hexadecimal digits: `base` when such a value fits in a column
 // (cell margins included), else a narrow family of the same size, and failing
 // that the narrowest one at a smaller size, so that no value is cut short.
-QFont HexFittingFont(const QFont& base, int columnWidth);
+// `sample` is the widest text the column shows.
+QFont HexFittingFont(const QFont& base, int columnWidth, const QString& sample = QStringLiteral("0xDDDDDDDD"));
 
 }  // namespace kvui

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -89,6 +90,16 @@ void TaskRunner::addBlockedWidget(QWidget* widget) { blocked_.append(widget); }
 
 void TaskRunner::cancel() {
   if (job_) job_->progress->cancel();
+}
+
+QPushButton* TaskRunner::createCancelButton(QWidget* parent) {
+  auto* button = new QPushButton(QStringLiteral("Cancel"), parent);
+  button->setAutoDefault(false);
+  button->setVisible(busy_);
+  connect(button, &QPushButton::clicked, this, &TaskRunner::cancel);
+  connect(this, &TaskRunner::started, button, &QWidget::show);
+  connect(this, &TaskRunner::finished, button, &QWidget::hide);
+  return button;
 }
 
 void TaskRunner::setBlocked(bool blocked) {

@@ -11,6 +11,7 @@
 #include "core/common/progress.h"
 
 class QProgressBar;
+class QPushButton;
 class QThread;
 
 namespace kvui {
@@ -62,6 +63,8 @@ class TaskRunner : public QObject {
   // then ends with kv::ErrorKind::Cancelled, which arrives like any error.
   // Does nothing when no call runs.
   void cancel();
+  // A "Cancel" button that is shown only while a call runs and cancels it.
+  QPushButton* createCancelButton(QWidget* parent);
 
   // Processes events until no call is busy or `timeoutMs` has passed;
   // returns whether the runner is idle. For tests.

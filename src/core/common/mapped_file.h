@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace kv {
+
+// The bytes of a file, for reading only. Where the platform allows, the
+// file is mapped into memory (its cached pages are used in place, nothing
+// is copied); elsewhere it is read whole. The file should not be shortened
+// by another program while it is open. Throws Error when the file cannot be
+// opened or read, or is larger than `limit`.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::filesystem::path& path, uint64_t limit = uint64_t(1) << 31);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  std::span<const uint8_t> bytes() const { return {data_, size_}; }
+  size_t size() const { return size_; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool mapped_ = false;
+  std::vector<uint8_t> copy_;
+};
+
+}  // namespace kv

@@ -1,0 +1,236 @@
+// The light-meter editor driven through its menu, grids and address list,
+// without a screen.
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/app_fixture.h"
+#include "core/common/crc32.h"
+#include "tuning/tuning_fixtures.h"
+#include "ui/common/heat_map.h"
+#include "ui/common/task_runner.h"
+#include "ui/light_meter_editor.h"
+
+using kvtest::Bytes;
+using kvui::LightMeterEditor;
+
+class LightMeterEditorTest : public QObject {
+  Q_OBJECT
+
+  struct Fixture : kvtestapp::AppFixture {
+    LightMeterEditor window{*context};
+
+    // Writes `bytes` as `name` in the work folder and runs "Search" on it.
+    QString put(const QString& name, const Bytes& bytes) {
+      const QString path = QDir(workDir).filePath(name);
+      kvtestapp::WriteBytes(path, bytes);
+      return path;
+    }
+    void trigger(const char* item) {
+      QAction* action = window.menuAction(QString::fromLatin1(item));
+      QVERIFY2(action, item);
+      action->trigger();
+      QVERIFY(window.runner()->waitForIdle());
+    }
+    void search(const QString& path) {
+      dialogs.push(path);
+      trigger("Search");
+    }
+    QTableWidget* grid(kv::LightMeterTableId t) const { return window.tableGrid(t); }
+    // A table's 96 cells as one text, row by row ("" cells as " ").
+    QString digits(kv::LightMeterTableId t) const {
+      QString s;
+      for (int i = 0; i < 96; ++i) {
+        const QString cell = grid(t)->item(i / 12, i % 12)->text();
+        s += cell.isEmpty() ? QStringLiteral(" ") : cell;
+      }
+      return s;
+    }
+    bool checked(int row) const { return window.addressGrid()->item(row, LightMeterEditor::kSel)->checkState() == Qt::Checked; }
+  };
+
+  // Block 1 as built; block 2 with a Spot table of 6s in its rows 1 to 7.
+  static Bytes TwoBlocks() {
+    Bytes payload = kvtest::FileWithBlocks(5000, {1000, 3000});
+    std::fill(payload.begin() + 3000 + 192 + 12, payload.begin() + 3000 + 288, 6);
+    return kvtest::Section(payload);
+  }
+
+ private slots:
+  void windowLayout() {
+    Fixture f;
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Light Meter Editor (ver. 1.0 test)"));
+    for (const char* item : {"Search", "Change", "Save", " Exit"}) QVERIFY2(f.window.menuAction(item), item);
+    QCOMPARE(f.window.tabs()->tabText(0), QStringLiteral(" Center"));
+    QCOMPARE(f.window.tabs()->tabText(1), QStringLiteral(" Average"));
+    QCOMPARE(f.window.tabs()->tabText(2), QStringLiteral(" Spot"));
+    for (int t = 0; t < 3; ++t) {
+      QTableWidget* g = f.grid(kv::LightMeterTableId(t));
+      QCOMPARE(g->columnCount(), 12);
+      QCOMPARE(g->rowCount(), 8);
+      QCOMPARE(g->columnWidth(0), 40);
+      QCOMPARE(g->rowHeight(0), 40);
+      QVERIFY(g->font().bold());
+    }
+    QTableWidget* a = f.window.addressGrid();
+    const char* headers[] = {"Num", "Address", "S"};
+    const int widths[] = {40, 59, 22};
+    for (int c = 0; c < 3; ++c) {
+      QCOMPARE(a->horizontalHeaderItem(c)->text(), QString::fromLatin1(headers[c]));
+      QCOMPARE(a->columnWidth(c), widths[c]);
+    }
+    QCOMPARE(f.window.startEdit()->text(), QStringLiteral("00000000"));
+    QCOMPARE(f.window.startEdit()->maxLength(), 8);
+  }
+
+  void searchListsBlocksAndShowsTheFirst() {
+    Fixture f;
+    f.search(f.put("Pri.bin", TwoBlocks()));
+    QCOMPARE(f.messages.texts(), QStringList{"Found 2 addresses !"});
+    QCOMPARE(f.messages.messages()[0].icon, kvui::MessageIcon::Information);
+    QTableWidget* a = f.window.addressGrid();
+    QCOMPARE(a->rowCount(), 2);
+    QCOMPARE(a->item(0, LightMeterEditor::kNum)->text(), QStringLiteral("1"));
+    QCOMPARE(a->item(0, LightMeterEditor::kAddress)->text(), QStringLiteral("000004E8"));
+    QCOMPARE(a->item(1, LightMeterEditor::kAddress)->text(), QStringLiteral("00000CB8"));
+    // The address shows whole in its 59-pixel column.
+    const int room = a->columnWidth(LightMeterEditor::kAddress) - 2 * (a->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    QVERIFY(QFontMetrics(a->font()).horizontalAdvance(QStringLiteral("DDDDDDDD")) <= room);
+    QVERIFY(f.checked(0) && !f.checked(1));
+    QCOMPARE(f.digits(kv::kCenterTable).left(24), QStringLiteral("012345543210001234432100"));
+    QCOMPARE(f.digits(kv::kSpotTable).mid(24, 12), QStringLiteral("001234432100"));
+    // The heat map shows the same weights: 0 and 5 in different colours.
+    kvui::HeatMap* map = f.window.heatMap(kv::kCenterTable);
+    QCOMPARE(map->value(0, 5), 5);
+    QVERIFY(map->colourOf(0) != map->colourOf(5));
+
+    // Checking the second row shows its tables and unchecks the first.
+    a->item(1, LightMeterEditor::kSel)->setCheckState(Qt::Checked);
+    QVERIFY(!f.checked(0) && f.checked(1));
+    QCOMPARE(f.digits(kv::kSpotTable).mid(12, 12), QStringLiteral("666666666666"));
+    QCOMPARE(f.window.heatMap(kv::kSpotTable)->value(1, 0), 6);
+    // Clicking the box that is set leaves it set.
+    a->item(1, LightMeterEditor::kSel)->setCheckState(Qt::Unchecked);
+    QVERIFY(f.checked(1));
+  }
+
+  void secondSearchReplacesTheList() {
+    Fixture f;
+    f.search(f.put("Pri.bin", TwoBlocks()));
+    f.search(f.put("one.bin", kvtest::FileWithBlocks(3000, {10})));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Found 1 addresses !"));
+    QCOMPARE(f.window.addressGrid()->rowCount(), 1);
+    QCOMPARE(f.window.loadedPath(), QDir(f.workDir).filePath("one.bin"));
+    f.search(f.put("none.bin", Bytes(3000, 0x11)));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Not found addresses !"));
+    QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);
+    QCOMPARE(f.window.addressGrid()->rowCount(), 0);
+  }
+
+  void startAddressIsCheckedAgainstTheFile() {
+    Fixture f;
+    const QString one = f.put("one.bin", kvtest::FileWithBlocks(3000, {10}));
+    f.window.startEdit()->setText(QStringLiteral("7F8"));  // 3000 - 961 + 1
+    f.search(one);
+    QCOMPARE(f.messages.texts(), QStringList{"Select start address !"});
+    QCOMPARE(f.window.startEdit()->text(), QString());
+    QVERIFY(f.window.loadedPath().isEmpty());
+    f.search(one);  // an empty start is refused too
+    QCOMPARE(f.messages.texts().size(), 2);
+    f.window.startEdit()->setText(QStringLiteral("7F7"));
+    f.search(one);
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Not found addresses !"));
+    f.window.startEdit()->setText(QStringLiteral("a"));
+    QCOMPARE(f.window.startEdit()->text(), QStringLiteral("A"));
+  }
+
+  void changeThenSaveWritesTheModWithItsCrc() {
+    Fixture f;
+    const Bytes pri = TwoBlocks();
+    f.search(f.put("Pri.bin", pri));
+    f.window.selectAddress(1);
+    f.grid(kv::kAverageTable)->item(7, 11)->setText(QStringLiteral("6"));
+    QCOMPARE(f.window.heatMap(kv::kAverageTable)->value(7, 11), 6);
+    f.trigger("Change");
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Changes saved !"));
+    QVERIFY2(!QFileInfo::exists(QDir(f.workDir).filePath("Pri.mod")), "nothing on disk before Save");
+    f.trigger("Save");
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File \"Pri.mod\" created successfully !"));
+    const Bytes mod = kvtest::ReadFile(kvui::ToPath(QDir(f.workDir).filePath("Pri.mod")));
+    QCOMPARE(mod.size(), pri.size());
+    QCOMPARE(kvtest::U32At(mod, 0), kv::Crc32Buf(std::span(mod).subspan(256)));
+    Bytes expected = pri;
+    expected[0xCB8 + 96 + 95] = 6;
+    QVERIFY(std::equal(mod.begin() + 4, mod.end(), expected.begin() + 4));
+
+    // Another name is written with its bytes as they are, Crc32 included.
+    f.search(f.put("Dsp.bin", pri));
+    f.grid(kv::kCenterTable)->item(0, 0)->setText(QStringLiteral("1"));
+    f.grid(kv::kCenterTable)->item(0, 11)->setText(QStringLiteral("1"));
+    f.trigger("Change");
+    f.trigger("Save");
+    const Bytes dsp = kvtest::ReadFile(kvui::ToPath(QDir(f.workDir).filePath("Dsp.mod")));
+    QCOMPARE(kvtest::U32At(dsp, 0), kvtest::U32At(pri, 0));
+    QCOMPARE(int(dsp[0x4E8]), 1);
+  }
+
+  void refusals() {
+    Fixture f;
+    f.trigger("Change");
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Select address !"));
+    f.trigger("Save");
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Not found File !"));
+    QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);
+
+    const Bytes pri = TwoBlocks();
+    f.search(f.put("Pri.bin", pri));
+    f.grid(kv::kSpotTable)->item(2, 3)->setText(QString());
+    f.grid(kv::kCenterTable)->item(0, 1)->setText(QStringLiteral("6"));
+    f.trigger("Change");
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Not a valid weight !"));
+    QCOMPARE(f.messages.messages().back().detail, QStringLiteral("Spot table, row 3, column 4 is empty"));
+    f.trigger("Save");
+    // A refused Change leaves the loaded copy as it was.
+    QVERIFY(kvtest::ReadFile(kvui::ToPath(QDir(f.workDir).filePath("Pri.mod"))) == pri);
+  }
+
+  void cellsTakeOneWeightAndEnterMovesOn() {
+    Fixture f;
+    f.search(f.put("Pri.bin", TwoBlocks()));
+    f.window.show();
+    QTableWidget* g = f.grid(kv::kCenterTable);
+    g->setFocus();
+    g->setCurrentCell(0, 11);
+    QTest::keyClick(g, Qt::Key_A);
+    QTest::keyClick(g, Qt::Key_7);
+    QCOMPARE(g->item(0, 11)->text(), QStringLiteral("0"));  // keys other than 0-6 are dropped
+    QTest::keyClick(g, Qt::Key_4);
+    auto* editor = g->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("4"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(g->item(0, 11)->text(), QStringLiteral("4"));
+    QCOMPARE(g->currentRow(), 1);
+    QCOMPARE(g->currentColumn(), 0);
+  }
+
+  void closingForgetsTheFile() {
+    Fixture f;
+    f.search(f.put("Pri.bin", TwoBlocks()));
+    f.window.startEdit()->setText(QStringLiteral("10"));
+    f.window.show();
+    f.window.close();
+    QCOMPARE(f.window.addressGrid()->rowCount(), 0);
+    QCOMPARE(f.digits(kv::kCenterTable), QString(96, QLatin1Char(' ')));
+    QCOMPARE(f.window.startEdit()->text(), QStringLiteral("00000000"));
+    f.trigger("Save");
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Not found File !"));
+  }
+};
+
+QTEST_MAIN(LightMeterEditorTest)
+#include "light_meter_editor_test.moc"
