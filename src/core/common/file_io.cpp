@@ -577,7 +577,7 @@ OutputFolder::OutputFolder(const fs::path& folder, std::string message) : messag
   if (ec) throw FileError("Cannot open the folder", PathToUtf8(folder), ec.value());
 }
 
-fs::path OutputFolder::check(const fs::path& relative, const std::string& shown) const {
+fs::path OutputFolder::check(const fs::path& relative, const std::string& shown, bool isFolder) const {
   auto refuse = [&](const std::string& why) -> fs::path {
     const std::string name = shown.size() > 60 ? shown.substr(0, 40) + "..." : shown;
     throw Error(message_, "\"" + name + "\" is not written: " + why);
@@ -607,10 +607,10 @@ fs::path OutputFolder::check(const fs::path& relative, const std::string& shown)
     if (st.type() == fs::file_type::symlink) {
       return refuse("\"" + PathToUtf8(full) + "\" is a symbolic link, and nothing is written through it");
     }
-    if (left > 0 && st.type() != fs::file_type::directory) {
+    if ((left > 0 || isFolder) && st.type() != fs::file_type::directory) {
       return refuse("\"" + PathToUtf8(full) + "\" is a file where a folder is needed");
     }
-    if (left == 0 && st.type() == fs::file_type::directory) {
+    if (left == 0 && !isFolder && st.type() == fs::file_type::directory) {
       return refuse("\"" + PathToUtf8(full) + "\" is a folder");
     }
   }
@@ -634,9 +634,18 @@ void OutputFolder::createFoldersFor(const fs::path& target) const {
   if (relative.empty() || *relative.begin() == "..") {
     throw Error(ErrorKind::Internal, message_, "\"" + PathToUtf8(target) + "\" lies outside " + PathToUtf8(root_));
   }
+  createFolders(relative.parent_path());
+}
+
+fs::path OutputFolder::makeFolder(const fs::path& relative) const {
+  const fs::path full = check(relative, PathToUtf8(relative), true);
+  createFolders(relative);
+  return full;
+}
+
+void OutputFolder::createFolders(const fs::path& relativeFolder) const {
   fs::path full = root_;
-  const fs::path parent = relative.parent_path();
-  for (const fs::path& part : parent) {
+  for (const fs::path& part : relativeFolder) {
     full /= part;
     std::error_code ec;
     if (fs::create_directory(full, ec)) continue;

@@ -151,9 +151,13 @@ class OutputFolder {
   // Creates the folders between path() and `target` (a path from join or
   // below), refusing a symbolic link or a file met on the way.
   void createFoldersFor(const fs::path& target) const;
+  // A folder below path() ("PNG/Group #1"), checked as below() does, a
+  // folder already there included; created with the folders before it.
+  fs::path makeFolder(const fs::path& relative) const;
 
  private:
-  fs::path check(const fs::path& relative, const std::string& shown) const;
+  fs::path check(const fs::path& relative, const std::string& shown, bool isFolder = false) const;
+  void createFolders(const fs::path& relativeFolder) const;
 
   fs::path root_;
   std::string message_;

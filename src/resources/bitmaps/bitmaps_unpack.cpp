@@ -27,16 +27,12 @@ fs::path TypeFolder(const fs::path& bitmapsFolder, PictureFormat format) {
   return SafeJoin(bitmapsFolder, std::string(PictureFolderName(format)), kBitmapsError);
 }
 
-fs::path MakeGroupFolder(PictureFormat format, int group, const fs::path& bitmapsFolder) {
-  const fs::path folder = SafeJoin(TypeFolder(bitmapsFolder, format), GroupFolderName(group), kBitmapsError);
-  CreateFolders(folder);
-  return folder;
+fs::path MakeGroupFolder(const OutputFolder& bitmapsFolder, PictureFormat format, int group) {
+  return bitmapsFolder.makeFolder(fs::path(PictureFolderName(format)) / GroupFolderName(group));
 }
 
-fs::path MakeFrameFolder(int number, const fs::path& groupFolder) {
-  const fs::path folder = SafeJoin(groupFolder, ThreeDigits(uint32_t(number)), kBitmapsError);
-  CreateFolders(folder);
-  return folder;
+fs::path MakeFrameFolder(const OutputFolder& bitmapsFolder, const fs::path& groupFolder, int number) {
+  return bitmapsFolder.makeFolder(groupFolder.lexically_relative(bitmapsFolder.path()) / ThreeDigits(uint32_t(number)));
 }
 
 Picture IndexedPictureOf(const Matrix8& m, const ColourEntries& colours) {
@@ -183,7 +179,8 @@ void RemoveStale(const fs::path& file, std::vector<std::string>& problems) {
 void RemoveStaleFrames(const fs::path& folder, uint32_t from, PictureFormat format,
                        std::vector<std::string>& problems) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return;
+  // Not through a symbolic link: the files there are not this unpack's.
+  if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return;
   std::vector<fs::path> stale;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = PathToUtf8(it->path().filename());
@@ -198,7 +195,7 @@ void RemoveStaleFrames(const fs::path& folder, uint32_t from, PictureFormat form
 
 class Unpacker {
  public:
-  Unpacker(const BitmapsFile& file, const fs::path& bitmapsFolder, PictureFormat format, const ColourEntries& colours,
+  Unpacker(const BitmapsFile& file, const OutputFolder& bitmapsFolder, PictureFormat format, const ColourEntries& colours,
            BitmapsUnpackResult& result, UnpackOrigin& origin)
       : file_(file), bitmapsFolder_(bitmapsFolder), format_(format), colours_(colours), result_(result),
         origin_(origin) {}
@@ -206,7 +203,7 @@ class Unpacker {
   void group(int g, Progress& progress, int64_t& done) {
     fs::path folder;
     try {
-      folder = MakeGroupFolder(format_, g, bitmapsFolder_);
+      folder = MakeGroupFolder(bitmapsFolder_, format_, g);
     } catch (const Error& e) {
       problem(GroupFolderName(g), e);
       done += file_.header.CountPicture;
@@ -237,7 +234,7 @@ class Unpacker {
     if (framesWritten && !p.frames.empty()) {
       fs::path folder;
       try {
-        folder = MakeFrameFolder(p.number, groupFolder);
+        folder = MakeFrameFolder(bitmapsFolder_, groupFolder, p.number);
       } catch (const Error& e) {
         problem(label, e);
         return;
@@ -288,7 +285,7 @@ class Unpacker {
   }
 
   const BitmapsFile& file_;
-  const fs::path& bitmapsFolder_;
+  const OutputFolder& bitmapsFolder_;
   PictureFormat format_;
   const ColourEntries& colours_;
   BitmapsUnpackResult& result_;
@@ -300,6 +297,10 @@ class Unpacker {
 BitmapsUnpackResult UnpackBitmaps(const fs::path& bitmapsBin, const fs::path& bitmapsFolder, PictureFormat format,
                                   const ColourEntries& colours, IniFile& ini, Progress& progress) {
   const BitmapsFile file = ReadBitmapsFile(bitmapsBin);
+  // Resolved once; the BMP or PNG folder is checked before anything is
+  // written: a symbolic link there would take every group elsewhere.
+  const OutputFolder out(bitmapsFolder, kBitmapsError);
+  out.makeFolder(PictureFolderName(format));
   BitmapsUnpackResult result;
   result.header = file.header;
   WriteSettings(file, ini);
@@ -308,7 +309,7 @@ BitmapsUnpackResult UnpackBitmaps(const fs::path& bitmapsBin, const fs::path& bi
   origin.format = format;
   origin.source = FileDigest::of(file.bytes);
   progress.setMaximum(int64_t(file.header.pictureCount()));
-  Unpacker unpacker(file, bitmapsFolder, format, colours, result, origin);
+  Unpacker unpacker(file, out, format, colours, result, origin);
   int64_t done = 0;
   for (int g = 1; g <= file.header.CountGroup; ++g) unpacker.group(g, progress, done);
   WriteUnpackOrigin(ini, origin);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/file_io.h"
 #include "core/common/ini_file.h"
 #include "core/common/progress.h"
 #include "core/picture/picture.h"
@@ -33,10 +34,11 @@ std::string PictureFileName(int number, PictureFormat format);
 std::string FrameFileName(uint32_t frame, PictureFormat format);
 // bitmaps folder + "BMP" or "PNG".
 std::filesystem::path TypeFolder(const std::filesystem::path& bitmapsFolder, PictureFormat format);
-// The group folder, created with any missing parents.
-std::filesystem::path MakeGroupFolder(PictureFormat format, int group, const std::filesystem::path& bitmapsFolder);
-// The folder of a multi-frame picture's frames, created.
-std::filesystem::path MakeFrameFolder(int number, const std::filesystem::path& groupFolder);
+// The group folder below the bitmaps folder, created with any missing parents.
+std::filesystem::path MakeGroupFolder(const OutputFolder& bitmapsFolder, PictureFormat format, int group);
+// The folder of a multi-frame picture's frames in a group folder, created.
+std::filesystem::path MakeFrameFolder(const OutputFolder& bitmapsFolder, const std::filesystem::path& groupFolder,
+                                      int number);
 
 // The picture a decoded 8-bit matrix is saved as: its indices over the
 // colour table as an opaque 256-colour palette.

@@ -34,11 +34,12 @@ FontUnpackResult UnpackFonts(const LoadedFont& font, const fs::path& fontsFolder
                              IniFile& ini, Progress& progress) {
   const FontTables& t = font.tables;
   const std::vector<std::string> names = FontFolderNames(t.dirs);
+  // Every folder is checked and made before the first glyph is written: a
+  // symbolic link below the Fonts folder is refused, not written through.
+  const OutputFolder out(fontsFolder, kFontsError);
   std::vector<fs::path> folders;
-  CreateFolders(fontsFolder);
   for (const std::string& name : names) {
-    folders.push_back(SafeJoin(fontsFolder, name, kFontsError));
-    CreateFolders(folders.back());
+    folders.push_back(out.makeFolder(SafeJoin(out.path(), name, kFontsError).lexically_relative(out.path())));
   }
 
   int64_t visits = 0;

@@ -205,6 +205,38 @@ TEST_F(UnpackTest, ListsFoldersItCannotCreate) {
   EXPECT_EQ(result.pictures, 4) << "group 1 is written all the same";
 }
 
+// A symbolic link below the bitmaps folder is never written through, nor
+// are stale frames removed through it: at the BMP or PNG folder the unpack
+// is refused before it writes; at a group or frame folder that group or
+// picture is listed and the rest is written.
+TEST_F(UnpackTest, SymbolicLinksBelowTheBitmapsFolderAreNotWrittenThrough) {
+  std::vector<kv::BitmapSource> pictures;
+  for (int i = 0; i < 2 * 12; ++i) pictures.push_back(SingleOf(IndexedOf(1, 1, {uint8_t(i)})));
+  pictures[3] = MultiOf({IndexedOf(1, 1, {1})}, {7}, 0x05);
+  put(kv::BuildBitmapsFile(HeaderOf(kv::kBitmapsRunPairs3, 2, 12, 0x1F), pictures));
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  kvtest::WriteFile(elsewhere / "_003.png", Bytes{1});  // looks like a stale frame
+  const fs::path png = tree(PictureFormat::Png);
+  fs::create_directories(bitmaps());
+
+  fs::create_directory_symlink(elsewhere, png);
+  EXPECT_TRUE(kvtest::Refuses([&] { unpack(PictureFormat::Png); }, kv::kBitmapsError, "is a symbolic link"));
+  fs::remove(png);
+
+  fs::create_directories(png / "Group #1");
+  fs::create_directory_symlink(elsewhere, png / "Group #2");
+  fs::create_directory_symlink(elsewhere, png / "Group #1" / "004");
+  const auto result = unpack(PictureFormat::Png);
+  ASSERT_EQ(result.problems.size(), 2u);
+  EXPECT_EQ(result.problems[0].rfind("Group #1 picture 004: ", 0), 0u) << result.problems[0];
+  EXPECT_EQ(result.problems[1].rfind("Group #2: ", 0), 0u) << result.problems[1];
+  EXPECT_NE(result.problems[1].find("is a symbolic link"), std::string::npos) << result.problems[1];
+  EXPECT_EQ(result.pictures, 11) << "the rest of group 1 is written";
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::exists(elsewhere / "_003.png"));
+}
+
 // A bitmaps.bin of one group: a 9 x 5 8-bit picture and a 7 x 4 16-bit one,
 // the pictures the fixture files hold.
 const Bytes kEight = {9,  9,  9,  12, 12, 15, 15, 15, 16, 16, 200, 200, 200, 200, 9,  12, 15, 16, 15, 15, 15, 15, 15,

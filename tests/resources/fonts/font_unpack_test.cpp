@@ -91,6 +91,19 @@ TEST_F(FontUnpackTest, NotAFontFileWritesNothing) {
   EXPECT_FALSE(ini().hasSection("FONTS"));
 }
 
+// A font folder that is a symbolic link to somewhere else is refused,
+// naming it, before any glyph of any font is written.
+TEST_F(FontUnpackTest, SymbolicLinkBelowTheFontsFolderIsRefusedBeforeWriting) {
+  const std::vector<FxPage> pages = {FxPage{1, 0x41, 0x41, {{0x41, {"1"}}}}, FxPage{1, 0x42, 0x42, {{0x42, {"2"}}}}};
+  PutFonts(kvtest::FontsBin({{"A", 1, 0, 0, 0x41, 0x41}, {"B", 1, 1, 1, 0x42, 0x42}}, pages));
+  kvtest::fs::create_directories(dir / "elsewhere");
+  kvtest::fs::create_directories(fonts());
+  kvtest::fs::create_directory_symlink(dir / "elsewhere", fonts() / "B");
+  EXPECT_TRUE(kvtest::Refuses([&] { Unpack(); }, kv::kFontsError, "is a symbolic link"));
+  EXPECT_TRUE(kvtest::fs::is_empty(dir / "elsewhere"));
+  EXPECT_FALSE(kvtest::fs::exists(fonts() / "A" / "0041.bmp"));
+}
+
 TEST_F(FontUnpackTest, CancelStopsBetweenPagesKeepingWhatWasWritten) {
   const std::vector<FxPage> pages = {FxPage{1, 0x41, 0x41, {{0x41, {"1"}}}}, FxPage{1, 0x42, 0x42, {{0x42, {"2"}}}}};
   PutFonts(kvtest::FontsBin({{"F", 1, 0, 1, 0x41, 0x42}}, pages));
