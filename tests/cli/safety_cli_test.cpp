@@ -75,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FifoInputCase{"palette", {"colors", "indices", "--palette", "FIFO"}, "std.pal"},
                       FifoInputCase{"compile_section_file", {"compile"}, "Sections/Pri.bin"},
                       FifoInputCase{"compile_header", {"--sections", "FIFODIR", "compile"}, "Other/Hdr.bin"},
-                      FifoInputCase{"rom_list", {"rom", "list"}, "Sections/Rom.bin"}),
+                      FifoInputCase{"rom_list", {"rom", "list"}, "Sections/Rom.bin"},
+                      FifoInputCase{"lightmeter", {"lightmeter", "find", "FIFO"}, "Sections/Pri.bin"},
+                      FifoInputCase{"bitrate", {"bitrate", "show", "FIFO"}, "Sections/Pri.bin"},
+                      FifoInputCase{"palette_search", {"palette", "search", "FIFO", "--color", "FF0000"}, "Sections/Pri.bin"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Run as root, an output onto a device node or FIFO would replace it with a

@@ -16,8 +16,12 @@
 namespace kv {
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, uint64_t limit) {
+  // A FIFO or a device is refused before open(), which would wait for a
+  // writer or act on the device.
+  RequireRegularFile(path);
 #ifdef KV_CAN_MAP
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, in case the name was swapped for a FIFO since.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw FileError("Cannot open", PathToUtf8(path), errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -305,6 +305,7 @@ BmpHeader ReadBmpHeader(const std::filesystem::path& file) {
   // One open, one read, one close: folder scans call this for many small files.
   const std::string name = PathToUtf8(file);
   std::array<uint8_t, BmpHeader::kSize> head{};
+  RequireRegularFile(file);  // a FIFO in the folder would block open()
   std::ifstream in;
   in.rdbuf()->pubsetbuf(nullptr, 0);
   in.open(file, std::ios::binary);

@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <future>
 
 #include "core/common/error.h"
+#include "core/common/mapped_file.h"
+#include "core/picture/bmp_file.h"
 #include "support/image_builder.h"
 
 namespace {
@@ -124,23 +127,32 @@ class SpecialFileTest : public FileIoTest, public ::testing::WithParamInterface<
 
 // Opening a FIFO for reading waits for a writer: an input that is not a
 // regular file is refused before it is opened, so the call returns at once.
+// Every way the program reads a file keeps that rule.
 TEST_P(SpecialFileTest, IsRefusedAsInputBeforeItIsOpened) {
   const auto path = dir / "input";
   if (!Make(path)) GTEST_SKIP() << "cannot make " << GetParam().what << " here";
-  auto reading = std::async(std::launch::async, [&] {
-    return kvtest::ErrorOf([&] { kv::InputFile in(path); });
-  });
-  if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    const int writer = open(path.c_str(), O_WRONLY);  // lets the blocked open return
-    reading.wait();
-    close(writer);
-    FAIL() << "opening " << GetParam().what << " for reading blocked";
+  const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+      {"InputFile", [&] { kv::InputFile in(path); }},
+      {"ReadOnlyFile", [&] { kv::ReadOnlyFile in(path); }},
+      {"ReadWholeFile", [&] { kv::ReadWholeFile(path); }},
+      {"ReadBmpHeader", [&] { kv::ReadBmpHeader(path); }},
+  };
+  for (const auto& [reader, read] : readers) {
+    SCOPED_TRACE(reader);
+    auto reading = std::async(std::launch::async, [&] { return kvtest::ErrorOf(read); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int writer = open(path.c_str(), O_WRONLY);  // lets the blocked open return
+      reading.wait();
+      close(writer);
+      ADD_FAILURE() << "opening " << GetParam().what << " for reading blocked";
+      continue;
+    }
+    const std::optional<kv::Error> e = reading.get();
+    ASSERT_TRUE(e) << "not refused";
+    EXPECT_EQ(e->kind(), kv::ErrorKind::FileAccess);
+    EXPECT_NE(e->detail().find("not a regular file"), std::string::npos) << e->detail();
+    EXPECT_NE(e->detail().find(path.string()), std::string::npos) << e->detail();
   }
-  const std::optional<kv::Error> e = reading.get();
-  ASSERT_TRUE(e) << "not refused";
-  EXPECT_EQ(e->kind(), kv::ErrorKind::FileAccess);
-  EXPECT_NE(e->detail().find("not a regular file"), std::string::npos) << e->detail();
-  EXPECT_NE(e->detail().find(path.string()), std::string::npos) << e->detail();
 }
 
 // A device node or FIFO in place of an output is never replaced by a
