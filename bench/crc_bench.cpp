@@ -3,24 +3,31 @@
 // most 0.35 of zlib's time.
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/common/crc32.h"
 
 namespace {
 
-template <typename F>
-double BestSeconds(F&& f, int rounds) {
-  double best = 1e9;
+// Best time of each of two calls over `rounds` rounds that take turns, so
+// that both meet the same load of a shared machine.
+template <typename F, typename G>
+std::pair<double, double> BestSeconds(F&& f, G&& g, int rounds) {
+  auto seconds = [](auto&& call) {
+    const auto t0 = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double bestF = 1e9, bestG = 1e9;
   for (int i = 0; i < rounds; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
+    bestF = std::min(bestF, seconds(f));
+    bestG = std::min(bestG, seconds(g));
   }
-  return best;
+  return {bestF, bestG};
 }
 
 }  // namespace
@@ -32,8 +39,8 @@ int main() {
   for (auto& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
 
   uint32_t ours = 0, theirs = 0;
-  double tOurs = BestSeconds([&] { ours = kv::Crc32Buf(data.data(), data.size()); }, 5);
-  double tZlib = BestSeconds([&] { theirs = uint32_t(crc32_z(0, data.data(), data.size())); }, 5);
+  const auto [tOurs, tZlib] = BestSeconds([&] { ours = kv::Crc32Buf(data.data(), data.size()); },
+                                          [&] { theirs = uint32_t(crc32_z(0, data.data(), data.size())); }, 7);
   if (ours != theirs) {
     std::printf("MISMATCH: %08X vs %08X\n", ours, theirs);
     return 1;

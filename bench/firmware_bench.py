@@ -6,7 +6,7 @@ import os
 import shutil
 import tempfile
 
-from bench_lib import CLI, best, report, require_cli, section, type7_image
+from bench_lib import CLI, best, fresh, report, require_cli, section, type7_image
 
 require_cli()
 work = tempfile.mkdtemp(prefix="kv-bench-fw-")
@@ -19,13 +19,20 @@ try:
     sections = os.path.join(work, "Sections")
     common = ["--ini", os.path.join(work, "kv.ini"), "--app-dir", work, "--sections", sections]
 
-    ours, rss = best(lambda: [[CLI, *common, "extract", img], [CLI, *common, "compile"]])
-    with open(os.path.join(work, "FW.mod"), "rb") as f:
+    fw_mod = os.path.join(work, "FW.mod")
+    def ours_round():
+        # New outputs each round, as the copies below: freeing the files of
+        # the round before is no part of either side's time.
+        fresh(sections)
+        fresh(fw_mod)
+        return [[CLI, *common, "extract", img], [CLI, *common, "compile"]]
+    ours, rss = best(ours_round)
+    with open(fw_mod, "rb") as f:
         assert f.read() == image, "compiled image differs from the original"
 
     copies = os.path.join(work, "copies")
     def reference():
-        shutil.rmtree(copies, ignore_errors=True)
+        fresh(copies)
         os.makedirs(copies)
         # The same bytes: the image split into the folder, then the folder into one file.
         return [["cp", img, os.path.join(copies, "a.bin")], ["cp", img, os.path.join(copies, "b.bin")]]
