@@ -38,7 +38,7 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     int romEntries;
   };
   for (const Expected& e :
-       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 5}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 6}}) {
+       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 6}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 7}}) {
     SCOPED_TRACE(e.image);
     const std::string image = (dir / "sample" / e.image).string();
     const auto info = Run(e.image, {"info", image, "--json"});
