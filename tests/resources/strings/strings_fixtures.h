@@ -20,14 +20,17 @@ using Texts = std::vector<std::u16string>;
 inline kv::StringTable Table(const std::vector<Texts>& languages) {
   kv::StringTable t;
   t.stringCount = languages.empty() ? 0 : languages.front().size();
-  for (const Texts& texts : languages) t.languages.push_back({texts, 2, 0, true});
+  for (const Texts& texts : languages) t.languages.push_back({kv::LanguageTexts(texts), 2, 0, true});
   kv::ComputeLanguageLayout(t);
   return t;
 }
 
 inline std::vector<Texts> TextsOf(const kv::StringTable& t) {
   std::vector<Texts> out;
-  for (const auto& l : t.languages) out.push_back(l.texts);
+  for (const auto& l : t.languages) {
+    Texts& texts = out.emplace_back();
+    for (size_t k = 0; k < l.texts.size(); ++k) texts.emplace_back(l.texts[k]);
+  }
   return out;
 }
 
