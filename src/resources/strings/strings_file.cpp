@@ -36,33 +36,33 @@ constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
   throw Error(kind, kStringsError, std::string(kStringsFileName) + ": " + detail);
 }
 
-// The index of the first zero code unit of p[0, n), or n.
-size_t FindZeroUnit(const char16_t* p, size_t n) {
+// Marks the zero code units of p[0, n): bit i % 64 of bits[i / 64] is set
+// when p[i] is 0. One pass without a branch per unit.
+void MarkZeroUnits(const char16_t* p, size_t n, std::vector<uint64_t>& bits) {
+  bits.assign((n + 63) / 64, 0);
   size_t i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-  if (n >= 8) {
-    const __m128i zero = _mm_setzero_si128();
-    auto zeros = [p, zero](size_t at) {
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
-    };
-    for (; i + 8 <= n; i += 8) {
-      if (const unsigned mask = zeros(i)) return i + size_t(std::countr_zero(mask)) / 2;
-    }
-    if (i == n) return n;
-    // The last units in one more load, over units already looked at.
-    const unsigned mask = zeros(n - 8);
-    return mask ? n - 8 + size_t(std::countr_zero(mask)) / 2 : n;
-  }
-#else
-  // Four code units at a time while none of them is zero.
-  for (uint64_t word; i + 4 <= n; i += 4) {
-    std::memcpy(&word, p + i, 8);
-    if (((word - 0x0001000100010001) & ~word & 0x8000800080008000) != 0) break;
+  // Sixteen units at a time, 16 bits of one word.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8)), zero);
+    bits[i / 64] |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)))) << (i % 64);
   }
 #endif
-  while (i < n && p[i] != 0) ++i;
-  return i;
+  for (; i < n; ++i) bits[i / 64] |= uint64_t(p[i] == 0) << (i % 64);
+}
+
+// The first unit in [from, to) that `bits` marks, or `to`.
+size_t NextMarkedUnit(const std::vector<uint64_t>& bits, size_t from, size_t to) {
+  if (from >= to) return to;
+  size_t w = from / 64;
+  uint64_t word = bits[w] & (~uint64_t(0) << (from % 64));
+  for (const size_t last = (to - 1) / 64; word == 0;) {
+    if (w == last) return to;
+    word = bits[++w];
+  }
+  return std::min(to, w * 64 + size_t(std::countr_zero(word)));
 }
 
 [[noreturn]] void ReadFailed(size_t n, uint64_t at) {
@@ -241,8 +241,8 @@ void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, 
   for (Units& u : units) u.at = read.units(u.offset);
 
   // A text runs from its start to the first zero unit or the end of the data.
-  // Taken from the highest start down, every unit is looked at once at most:
-  // a text ends at the first zero before the lowest start seen so far, or
+  // With the zero units marked in one pass, taken from the lowest start up, a
+  // text ends at the first zero before the next start of its kind, or else
   // where the text at that start ends.
   auto place = [&units, &parity](const Start& s) {
     const Units& u = units[parity(s.offset)];
@@ -253,21 +253,26 @@ void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, 
   } else if (!taken.empty()) {
     std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.offset > b.offset; });
   }
-  size_t kind = 2;  // of the starts being taken
-  size_t seen = 0;  // the lowest start of that kind seen so far
-  size_t end = 0;   // the first zero unit at or after it, or the end
-  for (const Start& s : starts) {
-    const size_t p = parity(s.offset);
+  std::vector<uint64_t> zeros[2];
+  for (size_t p = 0; p < 2; ++p) {
+    if (used[p]) MarkZeroUnits(units[p].at, units[p].count, zeros[p]);
+  }
+  constexpr uint32_t kRunsOn = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> ends(starts.size());
+  for (size_t n = starts.size(); n-- > 0;) {
+    const size_t p = parity(starts[n].offset);
     const Units& u = units[p];
-    if (p != kind) {
-      kind = p;
-      seen = end = u.count;
-    }
-    const size_t i = (s.offset - u.first) / 2;
-    const size_t zero = i + FindZeroUnit(u.at + i, seen - i);
-    if (zero < seen) end = zero;
-    seen = i;
-    read.setView(s.string, u.offset + i, end - i);
+    const size_t i = (starts[n].offset - u.first) / 2;
+    const bool last = n == 0 || parity(starts[n - 1].offset) != p;
+    const size_t next = last ? u.count : (starts[n - 1].offset - u.first) / 2;
+    const size_t zero = NextMarkedUnit(zeros[p], i, next);
+    ends[n] = zero < next || last ? uint32_t(zero) : kRunsOn;
+  }
+  for (size_t n = 0; n < starts.size(); ++n) {
+    if (ends[n] == kRunsOn) ends[n] = ends[n - 1];
+    const Units& u = units[parity(starts[n].offset)];
+    const size_t i = (starts[n].offset - u.first) / 2;
+    read.setView(starts[n].string, u.offset + i, ends[n] - i);
   }
   read.findStringData();
   texts = std::move(read);
@@ -350,8 +355,12 @@ StringTable LoadStringsFile(const fs::path& romFolder, StringsFileAccess access)
 uint32_t LanguageDataLength(const StringTable& table, size_t language) {
   const LanguageTexts& texts = table.languages.at(language).texts;
   uint64_t length = 2;
-  for (size_t k = 0; k < texts.size(); ++k) {
-    if (const size_t units = texts[k].size()) length += (uint64_t(units) + 1) * 2;
+  if (const auto data = texts.stringData()) {
+    length = uint64_t(data->size()) * 2;
+  } else {
+    for (size_t k = 0; k < texts.size(); ++k) {
+      if (const size_t units = texts[k].size()) length += (uint64_t(units) + 1) * 2;
+    }
   }
   if (length > kMaxU32) {
     throw Error(ErrorKind::Refused, kStringsError,

@@ -219,7 +219,6 @@ class StringsReader {
   uint64_t tell() const { return pos_; }
   uint64_t remaining() const { return size() - pos_; }
   void seek(uint64_t offset);
-  void skip(uint64_t n) { seek(pos_ + std::min(n, remaining())); }
   // The next n bytes (fewer at the end of the file); valid as long as the
   // owner.
   std::span<const uint8_t> next(size_t n);
@@ -238,9 +237,11 @@ class StringsReader {
 // several strings name the same offset, the last of them holds the text and
 // the others are empty; an offset of 0 after a string with a positive offset
 // marks an empty string. This reproduces every table the writer makes, and
-// reads nothing before or beyond the block. Refuses with kStringsError a
-// block that does not fit in the file, and an offset beyond the string data
-// (other than 0xFFFFFFFF, which marks an empty string).
+// reads nothing before or beyond the block. Texts that lie at an even
+// address are views into the reader's bytes; the others are copied. Refuses
+// with kStringsError a block that does not fit in the file, and an offset
+// beyond the string data (other than 0xFFFFFFFF, which marks an empty
+// string).
 void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, uint32_t dataLength);
 
 // The string table of a whole strings.bin held in memory. Refuses with

@@ -83,4 +83,20 @@ inline Bytes StringsFile(const std::vector<Texts>& languages, const std::vector<
   return b;
 }
 
+// A strings.bin of one language from its string offsets and raw string data,
+// with the language table at `lengthHdr`.
+inline Bytes OneLanguageFile(const std::vector<uint32_t>& offsets, const Bytes& data, uint16_t lengthHdr = 32) {
+  Bytes b;
+  AppendU32(b, 0x01003456);              // StrConst
+  PutU16(b, lengthHdr);                  // LengthHdr
+  PutU16(b, 1);                          // CountLang
+  PutU16(b, uint16_t(offsets.size()));   // CountStr
+  b.resize(lengthHdr, 0);                // ZeroHdr and whatever a longer header holds
+  AppendU32(b, uint32_t(data.size()));   // data length
+  AppendU32(b, uint32_t(lengthHdr) + 8); // block offset
+  for (uint32_t e : offsets) AppendU32(b, e);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
 }  // namespace kvtest
