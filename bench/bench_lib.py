@@ -1,5 +1,6 @@
 """Shared pieces of the benchmark scripts: timing commands, building images."""
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -35,6 +36,16 @@ def best(cmds_factory, rounds=3):
             rss = max(rss, r)
         times.append(total)
     return min(times), rss
+
+
+def fresh(path):
+    """Removes a file or folder left by the round before, and lets the system
+    write back what is pending, so that no round pays for the one before."""
+    if os.path.isdir(path):
+        shutil.rmtree(path)
+    elif os.path.exists(path):
+        os.remove(path)
+    os.sync()
 
 
 def section(payload, version=0x00010000):

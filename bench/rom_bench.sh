@@ -11,7 +11,7 @@ import shutil
 import struct
 import tempfile
 
-from bench_lib import CLI, best, report, require_cli, section
+from bench_lib import CLI, best, fresh, report, require_cli, section
 
 ENTRIES = 1000
 TOTAL = 32 * 1024 * 1024
@@ -62,13 +62,6 @@ try:
     common = [CLI, "--ini", os.path.join(work, "kv.ini"), "--app-dir", work,
               "--sections", sections, "--rom", rom_folder, "rom"]
     copies = os.path.join(work, "copies")
-
-    def fresh(path):
-        if os.path.isdir(path):
-            shutil.rmtree(path)
-        elif os.path.exists(path):
-            os.remove(path)
-        os.sync()  # no round pays for the write-back of the one before
 
     def generate(replace):
         def commands():

@@ -8,5 +8,7 @@ cd "$(dirname "$0")"
 python3 firmware_bench.py
 python3 gzip_bench.py
 if [ -x rom_bench.sh ]; then ./rom_bench.sh; fi
+python3 fonts_bench.py
 if [ -x strings_bench.sh ]; then ./strings_bench.sh; fi
 python3 tuning_bench.py
+./bitmaps_bench.sh

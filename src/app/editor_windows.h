@@ -6,8 +6,10 @@
 
 namespace kvui {
 class AppContext;
+class BitmapsEditor;
 class BitrateEditor;
 class ColorWindow;
+class FontsEditor;
 class LightMeterEditor;
 class PaletteSearchWindow;
 class RomEditor;
@@ -32,18 +34,22 @@ class EditorWindows {
   kvui::RomEditor& romEditor() { return *rom_; }
   kvui::StringsEditor& stringsEditor() { return *strings_; }
   kvui::ColorWindow& colorWindow() { return *color_; }
+  kvui::FontsEditor& fontsEditor() { return *fonts_; }
   kvui::LightMeterEditor& lightMeterEditor() { return *lightMeter_; }
   kvui::BitrateEditor& bitrateEditor() { return *bitrate_; }
   kvui::PaletteSearchWindow& paletteSearch() { return *palette_; }
+  kvui::BitmapsEditor& bitmapsEditor() { return *bitmaps_; }
 
  private:
   kv::ColourTable colours_;
   std::unique_ptr<kvui::RomEditor> rom_;
   std::unique_ptr<kvui::StringsEditor> strings_;
   std::unique_ptr<kvui::ColorWindow> color_;
+  std::unique_ptr<kvui::FontsEditor> fonts_;
   std::unique_ptr<kvui::LightMeterEditor> lightMeter_;
   std::unique_ptr<kvui::BitrateEditor> bitrate_;
   std::unique_ptr<kvui::PaletteSearchWindow> palette_;
+  std::unique_ptr<kvui::BitmapsEditor> bitmaps_;
 };
 
 }  // namespace kvapp

@@ -111,6 +111,11 @@ void OptionsDialog::loadAtStart() {
   }
 }
 
+void OptionsDialog::showEvent(QShowEvent* event) {
+  (context_.pictureFormat() == kv::PictureFormat::Png ? png_ : bmp_)->setChecked(true);
+  QDialog::showEvent(event);
+}
+
 kv::PathSettings OptionsDialog::paths() const {
   kv::PathSettings p;
   p.sections = fields_[0]->text().toStdString();

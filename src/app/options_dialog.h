@@ -46,6 +46,11 @@ class OptionsDialog : public QDialog {
 
   void done(int result) override;
 
+ protected:
+  // The BMP/PNG buttons show the flag as it stands: compiling bitmaps from a
+  // BMP or PNG folder sets it too.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void loadAtStart();
 

@@ -9,10 +9,12 @@ const std::vector<Registrar>& Registrars() {
       RegisterCrcCommand,
       RegisterRomCommands,
       RegisterColorCommands,
+      RegisterFontsCommands,
       RegisterStringsCommands,
       RegisterLightMeterCommands,
       RegisterBitrateCommands,
       RegisterPaletteCommands,
+      RegisterBitmapsCommands,
       RegisterSampleCommand,
   };
   return all;

@@ -56,10 +56,12 @@ void RegisterGzipCommands(CLI::App& app, Context& ctx);
 void RegisterCrcCommand(CLI::App& app, Context& ctx);
 void RegisterRomCommands(CLI::App& app, Context& ctx);
 void RegisterColorCommands(CLI::App& app, Context& ctx);
+void RegisterFontsCommands(CLI::App& app, Context& ctx);
 void RegisterStringsCommands(CLI::App& app, Context& ctx);
 void RegisterLightMeterCommands(CLI::App& app, Context& ctx);
 void RegisterBitrateCommands(CLI::App& app, Context& ctx);
 void RegisterPaletteCommands(CLI::App& app, Context& ctx);
+void RegisterBitmapsCommands(CLI::App& app, Context& ctx);
 void RegisterSampleCommand(CLI::App& app, Context& ctx);
 
 // Parses a comma-separated list of decimal numbers ("1,5,1002").

@@ -15,6 +15,8 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
 #include "core/firmware/layout.h"
+#include "resources/bitmaps/bitmaps_sample.h"
+#include "resources/fonts/font_sample.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
 #include "resources/strings/strings_sample.h"
@@ -187,7 +189,9 @@ std::vector<SampleFile> SampleRomFiles() {
                                "Every file in it was made by the program itself; nothing comes from a camera.\r\n")},
       {"sample/sector.bin", Counting(2048)},  // a whole sector: followed by a full sector of fill
       {"sample/empty.dat", {}},
+      {"fonts.bin", SampleFontsBin()},
       {"strings.bin", SampleStringsFile()},
+      {"bitmaps.bin", SampleBitmapsBin()},
   };
 }
 

@@ -28,6 +28,7 @@
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 
 namespace kvui {
 
@@ -101,18 +102,7 @@ QString RomEditor::OpenRefusal(const AppContext& context) {
 
 QString RomEditor::statusText() const { return status_->statusText(); }
 
-QAction* RomEditor::menuAction(const QString& text) const {
-  // Items are known by their captions without the mnemonic marks.
-  auto caption = [](const QAction* a) { return QString(a->text()).remove(QLatin1Char('&')); };
-  for (QAction* top : menuBar_->actions()) {
-    if (caption(top) == text) return top;
-    if (top->menu()) {
-      for (QAction* item : top->menu()->actions())
-        if (caption(item) == text) return item;
-    }
-  }
-  return nullptr;
-}
+QAction* RomEditor::menuAction(const QString& text) const { return FindMenuAction(menuBar_, text); }
 
 void RomEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -192,12 +182,7 @@ kv::RomSet RomEditor::checkedSet() const {
   return set;
 }
 
-void RomEditor::resetProgress() {
-  // A maximum of 0 would turn the bar into a busy indicator.
-  QProgressBar* bar = status_->progressBar();
-  bar->setRange(0, std::max(bar->maximum(), 1));
-  bar->setValue(0);
-}
+void RomEditor::resetProgress() { ResetProgressBar(status_->progressBar()); }
 
 void RomEditor::finishCommand(const QString& status, const QString& message) {
   status_->setStatusText(status);

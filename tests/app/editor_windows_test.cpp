@@ -6,10 +6,14 @@
 #include "app/editor_windows.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
+#include "resources/fonts/font_sample.h"
 #include "resources/strings/strings_sample.h"
 #include "support/image_builder.h"
+#include "resources/bitmaps/bitmaps_sample.h"
+#include "ui/bitmaps_editor.h"
 #include "ui/bitrate_editor.h"
 #include "ui/color_window.h"
+#include "ui/fonts_editor.h"
 #include "ui/light_meter_editor.h"
 #include "ui/palette_search_window.h"
 #include "ui/rom_editor.h"
@@ -38,13 +42,9 @@ class EditorWindowsTest : public QObject {
     app.reset();
   }
 
-  void builtItemsAreEnabledOthersStayDisabled() {
-    for (const char* item : {"Rom.bin", "Strings.bin", "Color", "Light Meter", "Bitrate", "Search Palettes"})
-      QVERIFY2(window->menuAction(item)->isEnabled(), item);
-    for (const char* item : {"Fonts.bin", "Bitmaps.bin"}) {
-      QVERIFY2(window->menuAction(item)->isVisible(), item);
-      QVERIFY2(!window->menuAction(item)->isEnabled(), item);
-    }
+  void everyEditorItemIsEnabledOncePluggedIn() {
+    for (const char* item : {"Rom.bin", "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Color", "Light Meter", "Bitrate", "Search Palettes"})
+      QVERIFY2(window->menuAction(item)->isVisible() && window->menuAction(item)->isEnabled(), item);
   }
 
   void romItemNeedsARomFileInTheSectionsFolder() {
@@ -65,6 +65,42 @@ class EditorWindowsTest : public QObject {
     });
     window->menuAction("Rom.bin")->trigger();
     QVERIFY(shown);
+    QVERIFY(window->isVisible());
+  }
+
+  void fontsItemNeedsFontsBinInTheRomFolder() {
+    window->menuAction("Fonts.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"fonts.bin\" is not found !"});
+    QVERIFY(!editors->fontsEditor().isVisible());
+
+    // Found whatever the letter case; the editor shows its file.
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("FONTS.BIN"), kv::SampleFontsBin());
+    QString status;
+    QTimer::singleShot(0, &editors->fontsEditor(), [&] {
+      status = editors->fontsEditor().statusText();
+      editors->fontsEditor().close();
+    });
+    window->menuAction("Fonts.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("2 dirs  4 pages"));
+    QVERIFY(window->isVisible());
+  }
+
+  void bitmapsItemNeedsBitmapsBinInTheRomFolder() {
+    window->menuAction("Bitmaps.bin")->trigger();
+    QCOMPARE(app->messages.texts(), QStringList{"File \"bitmaps.bin\" is not found !"});
+    QVERIFY(!editors->bitmapsEditor().isVisible());
+
+    // Found whatever its letter case; the editor lists it and gives the main window back on close.
+    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("BitMaps.BIN"), kv::SampleBitmapsBin());
+    QString status;
+    QTimer::singleShot(0, &editors->bitmapsEditor(), [&] {
+      kvui::BitmapsEditor& editor = editors->bitmapsEditor();
+      (void)QTest::qWaitFor([&] { return !editor.statusText().isEmpty(); }, 10000);
+      status = editor.statusText();
+      editor.close();
+    });
+    window->menuAction("Bitmaps.bin")->trigger();
+    QCOMPARE(status, QStringLiteral("Found 2 groups  4 pictures"));
     QVERIFY(window->isVisible());
   }
 

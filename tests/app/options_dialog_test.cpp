@@ -159,6 +159,10 @@ class OptionsDialogTest : public QObject {
     kvapp::OptionsDialog dialog(*restarted.context);
     QVERIFY(dialog.bmpButton()->isChecked());
     QCOMPARE(restarted.context->pictureFormat(), kv::PictureFormat::Bmp);
+    // Compiling bitmaps from a PNG folder sets the flag; the dialog shows it when it opens.
+    restarted.context->setPictureFormat(kv::PictureFormat::Png);
+    dialog.show();
+    QVERIFY(dialog.pngButton()->isChecked());
   }
 };
 

@@ -16,7 +16,8 @@ class SampleCliTest : public kvtest::TempDirTest {
   kvtest::CliRun Run(const std::string& image, std::vector<std::string> args) {
     const auto work = dir / ("work-" + image);
     std::vector<std::string> all = {"--ini",      (work / "kv.ini").string(),   "--app-dir", work.string(),
-                                    "--sections", (work / "Sections").string(), "--rom",     (work / "Rom").string()};
+                                    "--sections", (work / "Sections").string(), "--rom",     (work / "Rom").string(),
+                                    "--bitmaps",  (work / "Bitmaps").string()};
     all.insert(all.end(), args.begin(), args.end());
     return kvtest::RunCli(all, dir);
   }
@@ -37,7 +38,7 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     int romEntries;
   };
   for (const Expected& e :
-       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 4}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 5}}) {
+       {Expected{"sample-address.bin", 7, 5, "Pri.bin", 6}, Expected{"sample-size.bin", 12, 3, "Sec1.bin", 7}}) {
     SCOPED_TRACE(e.image);
     const std::string image = (dir / "sample" / e.image).string();
     const auto info = Run(e.image, {"info", image, "--json"});
@@ -74,6 +75,18 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     const auto unpack = Run(e.image, {"rom", "unpack"});
     ASSERT_EQ(unpack.status, 0) << unpack.err;
     EXPECT_EQ(unpack.lastLine(), std::to_string(e.romEntries) + " unpacked file(s)");
+    // The menu pictures of the ROM go into a PNG tree and compile back unchanged.
+    const auto show = Run(e.image, {"bitmaps", "show", "--json"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(nlohmann::json::parse(show.out)["pictures"].size(), 8u);
+    const auto bitmapsUnpack = Run(e.image, {"--format", "png", "bitmaps", "unpack"});
+    ASSERT_EQ(bitmapsUnpack.status, 0) << bitmapsUnpack.err;
+    const auto bitmapsCompile = Run(e.image, {"--format", "png", "bitmaps", "compile"});
+    ASSERT_EQ(bitmapsCompile.status, 0) << bitmapsCompile.err;
+    EXPECT_EQ(bitmapsCompile.lastLine(), "Result \"OK\" !!!");
+    const auto romFolder = dir / ("work-" + e.image) / "Rom";
+    EXPECT_EQ(ReadFile(romFolder / "bitmaps.mod"), ReadFile(romFolder / "bitmaps.bin"));
+
     const auto generate = Run(e.image, {"rom", "generate"});
     ASSERT_EQ(generate.status, 0) << generate.err;
     for (const std::string rom : {"Rom", "Rom1", "Rom2"}) {
@@ -83,6 +96,15 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
           << rom << ": unpacked and generated again, the same ROM";
     }
 
+    // The fonts of the ROM: shown, unpacked into glyph pictures and compiled back unchanged.
+    const auto fonts = Run(e.image, {"fonts", "show"});
+    ASSERT_EQ(fonts.status, 0) << fonts.err;
+    EXPECT_EQ(fonts.lastLine(), "2 dirs  4 pages");
+    const auto glyphs = Run(e.image, {"fonts", "unpack"});
+    ASSERT_EQ(glyphs.status, 0) << glyphs.err;
+    const auto fontsMod = Run(e.image, {"fonts", "compile"});
+    ASSERT_EQ(fontsMod.status, 0) << fontsMod.err;
+
     // The ROM's strings.bin goes through the workbook and back unchanged.
     EXPECT_EQ(Run(e.image, {"strings", "show"}).lastLine(), "5 languages  10 strings");
     EXPECT_EQ(Run(e.image, {"strings", "export"}).status, 0);
@@ -90,6 +112,7 @@ TEST_F(SampleCliTest, EveryCommandWorksOnBothImages) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     const auto rom = dir / ("work-" + e.image) / "Rom";
     EXPECT_EQ(ReadFile(rom / "strings.mod"), ReadFile(rom / "strings.bin"));
+    EXPECT_EQ(ReadFile(rom / "fonts.mod"), ReadFile(rom / "fonts.bin"));
   }
 
   // The gzip section of the address-table image unpacks and packs back into the same section.

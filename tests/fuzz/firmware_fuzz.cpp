@@ -4,11 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/common/compression.h"
-#include "core/common/error.h"
 #include "core/common/ini_file.h"
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
@@ -19,32 +17,19 @@
 #include "resources/colour/palette_file.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
+#include "fuzz_support.h"
 #include "resources/rom/rom_unpack.h"
 
 namespace fs = std::filesystem;
 
+using kvfuzz::Tolerate;
+using kvfuzz::Write;
+
 namespace {
 
 const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("kv-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-void Write(const fs::path& p, const uint8_t* data, size_t size) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-}
-
-template <typename F>
-void Tolerate(F&& f) {
-  try {
-    f();
-  } catch (const kv::Error&) {
-  }
+  static const kvfuzz::ScratchFolder dir("kv-fuzz");
+  return dir.path();
 }
 
 }  // namespace

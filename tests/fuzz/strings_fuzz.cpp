@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <unistd.h>
 
 #include "core/common/error.h"
+#include "fuzz_support.h"
 #include "resources/strings/strings_format.h"
 #include "resources/strings/strings_workbook.h"
 
@@ -19,19 +19,10 @@ namespace {
 // Tables up to this many cells are also written as a workbook and read back.
 constexpr size_t kWorkbookTripCells = 4096;
 
-// A folder for the workbooks written, removed when the process ends.
-struct ScratchDir {
-  fs::path path = fs::temp_directory_path() / ("kv-strings-fuzz-" + std::to_string(::getpid()));
-  ScratchDir() { fs::create_directories(path); }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
+// A folder for the workbooks written.
 const fs::path& Scratch() {
-  static const ScratchDir dir;
-  return dir.path;
+  static const kvfuzz::ScratchFolder dir("kv-strings-fuzz");
+  return dir.path();
 }
 
 }  // namespace

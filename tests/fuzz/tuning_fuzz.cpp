@@ -4,13 +4,10 @@
 // reads back (address.txt, palette.plt, its renders). Any input must end
 // in a result or a kv::Error; a fast search that disagrees with its
 // definition aborts.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/common/byte_io.h"
@@ -19,9 +16,13 @@
 #include "core/picture/picture.h"
 #include "resources/colour/palette_search.h"
 #include "tuning/bitrate.h"
+#include "fuzz_support.h"
 #include "tuning/light_meter.h"
 
 namespace fs = std::filesystem;
+
+using kvfuzz::Tolerate;
+using kvfuzz::Write;
 
 namespace {
 
@@ -29,30 +30,9 @@ namespace {
 // searched but not compared.
 constexpr size_t kCompareLimit = 1 << 15;
 
-// A folder of this process's own, removed when it ends.
 const fs::path& Scratch() {
-  static const struct Folder {
-    fs::path path = fs::temp_directory_path() / ("kv-tuning-fuzz-" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } folder;
-  return folder.path;
-}
-
-void Write(const fs::path& p, const uint8_t* data, size_t size) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-}
-
-template <typename F>
-void Tolerate(F&& f) {
-  try {
-    f();
-  } catch (const kv::Error&) {
-  }
+  static const kvfuzz::ScratchFolder dir("kv-tuning-fuzz");
+  return dir.path();
 }
 
 // An n x n picture of indices 0, 1, 2, ...

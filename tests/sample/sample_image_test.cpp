@@ -11,6 +11,10 @@
 #include "core/firmware/compile.h"
 #include "core/firmware/extract.h"
 #include "core/firmware/section_info.h"
+#include "resources/bitmaps/bitmaps_file.h"
+#include "resources/bitmaps/bitmaps_sample.h"
+#include "resources/bitmaps/bitmaps_unpack.h"
+#include "resources/colour/colour_table.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_unpack.h"
 #include "resources/strings/strings_format.h"
@@ -102,6 +106,23 @@ TEST_F(SampleWriteTest, IsTheSameEveryTimeAndLeavesNoScratchFiles) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : kv::fs::directory_iterator(dir / "a")) ++entries;
   EXPECT_EQ(entries, 2u) << "only the two images stay";
+}
+
+TEST(SampleBitmaps, HoldEightBitSixteenBitAndMultiFramePictures) {
+  const kv::BitmapsFile file = kv::ReadBitmapsFile(kv::SampleBitmapsBin(), "bitmaps.bin");
+  int eight = 0, sixteen = 0, frames = 0;
+  for (const kv::BitmapPicture& p : file.pictures) {
+    (p.header.PixelPict == 8 ? eight : sixteen)++;
+    if (p.kind == kv::PictureKind::Multi) frames += int(p.frames.size());
+    for (int f = p.kind == kv::PictureKind::Multi ? 0 : -1; f < int(p.frames.size()); ++f) {
+      const auto decoded = kv::DecodeForSaving(file, p, f, kv::DefaultColours());
+      ASSERT_TRUE(decoded);
+      EXPECT_FALSE(decoded->notes.any()) << kv::PictureLabel(p.group, p.number);
+    }
+  }
+  EXPECT_EQ(eight, 5);
+  EXPECT_EQ(sixteen, 3);
+  EXPECT_EQ(frames, 4);
 }
 
 TEST(SampleMainCodeBuilder, KeepsBlocksApartAndInside) {

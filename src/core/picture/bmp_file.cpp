@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fstream>
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
@@ -300,10 +302,15 @@ Picture DecodeBmp(std::span<const uint8_t> data, const std::string& name) {
 }
 
 BmpHeader ReadBmpHeader(const std::filesystem::path& file) {
-  InputFile in(file);
-  std::array<uint8_t, BmpHeader::kSize> head{};
-  const size_t got = in.readAt(0, head);
+  // One open, one read, one close: folder scans call this for many small files.
   const std::string name = PathToUtf8(file);
+  std::array<uint8_t, BmpHeader::kSize> head{};
+  std::ifstream in;
+  in.rdbuf()->pubsetbuf(nullptr, 0);
+  in.open(file, std::ios::binary);
+  if (!in) throw FileError("Cannot open", name, errno);
+  in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+  const size_t got = size_t(in.gcount());
   if (got < head.size()) {
     throw Damaged(name,
                   fmt::format("the file of {} bytes is shorter than a BMP header ({} bytes)", got, BmpHeader::kSize));

@@ -27,11 +27,13 @@ QLineEdit* NewHexEdit(const QString& text, int maxDigits, QWidget* parent) {
 }
 
 QAction* FindMenuAction(const QMenuBar* menus, const QString& text) {
+  auto caption = [](QString s) { return s.remove(QLatin1Char('&')); };
+  const QString wanted = caption(text);
   for (QAction* top : menus->actions()) {
-    if (top->text() == text) return top;
+    if (caption(top->text()) == wanted) return top;
     if (top->menu()) {
       for (QAction* item : top->menu()->actions())
-        if (item->text() == text) return item;
+        if (caption(item->text()) == wanted) return item;
     }
   }
   return nullptr;

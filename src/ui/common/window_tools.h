@@ -29,7 +29,8 @@ class CharacterFilter : public QValidator {
 // at most `maxDigits` of them, starting with `text`.
 QLineEdit* NewHexEdit(const QString& text, int maxDigits, QWidget* parent);
 
-// The menu item (or top-level item) of `menus` whose text is `text`.
+// The menu item (or top-level item) of `menus` whose text is `text`, the
+// mnemonic marks ("&") of both left out.
 QAction* FindMenuAction(const QMenuBar* menus, const QString& text);
 
 // Puts a progress bar back to 0 without turning it into a busy indicator.

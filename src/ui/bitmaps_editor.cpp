@@ -1,0 +1,472 @@
+#include "ui/bitmaps_editor.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/common/file_io.h"
+#include "core/common/hex.h"
+#include "resources/bitmaps/bitmaps_compile.h"
+#include "resources/bitmaps/bitmaps_unpack.h"
+#include "resources/colour/colour_table.h"
+#include "ui/common/app_context.h"
+#include "ui/common/grid_font.h"
+#include "ui/common/grid_tools.h"
+#include "ui/common/message_sink.h"
+#include "ui/common/picture_image.h"
+#include "ui/common/status_bar.h"
+#include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
+
+namespace kvui {
+
+namespace {
+
+constexpr int kWidths[BitmapsEditor::kColumnCount] = {40, 75, 75, 50, 50, 50, 50, 50, 75, 72, 72};
+const char* const kHeaders[BitmapsEditor::kColumnCount] = {"Num",    "Offset", "Length",   "Flags",      "Pixel",  "Width",
+                                                           "Heigth", "Format", "Tr.Color", "LenPicture", "Picture"};
+const char* const kHeaderTitles[] = {"Name", "FileConst", "LenHdrBmp", "LenHdrPict", "Groups", "Pictures", "Format Bmp"};
+constexpr int kHeaderWidths[] = {98, 97, 97, 97, 65, 75, 91};
+constexpr int kHeaderRowHeight = 22;
+const QSize kThumbnailBox(64, 32);
+// Problems listed in one message box; the rest are counted.
+constexpr int kListedProblems = 30;
+
+QTableWidgetItem* Cell(const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setTextAlignment(Qt::AlignCenter);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  return item;
+}
+
+QTableWidgetItem* FixedCell(const QString& text, const QPalette& palette) {
+  QTableWidgetItem* item = Cell(text);
+  item->setBackground(palette.button());
+  QFont font = item->font();
+  font.setBold(true);
+  item->setFont(font);
+  return item;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Frames are laid out in a square grid.
+int Columns(int frames) { return std::max(1, int(std::ceil(std::sqrt(double(frames))))); }
+
+QString ProblemsText(const std::vector<std::string>& problems) {
+  QStringList lines;
+  for (size_t i = 0; i < problems.size() && i < size_t(kListedProblems); ++i) lines << Q(problems[i]);
+  if (problems.size() > size_t(kListedProblems)) lines << QStringLiteral("... and %1 more").arg(problems.size() - kListedProblems);
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+PictureViewer::PictureViewer(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+  zoom_ = new QComboBox(this);
+  for (int z = 1; z <= 16; ++z) zoom_->addItem(QStringLiteral("%1 x").arg(z), z);
+  connect(zoom_, &QComboBox::currentIndexChanged, this, &PictureViewer::render);
+  area_ = new QScrollArea(this);
+  area_->setAlignment(Qt::AlignCenter);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("Zoom"), this));
+  top->addWidget(zoom_);
+  top->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(area_, 1);
+  resize(640, 480);
+}
+
+int PictureViewer::zoom() const { return zoom_->currentData().toInt(); }
+
+void PictureViewer::setZoom(int zoom) { zoom_->setCurrentIndex(std::clamp(zoom, 1, 16) - 1); }
+
+void PictureViewer::setPictures(const QString& title, const QVector<QImage>& frames, const QStringList& captions) {
+  setWindowTitle(title);
+  frames_ = frames;
+  captions_ = captions;
+  int width = 1, height = 1;
+  for (const QImage& f : frames_) {
+    width = std::max(width, f.width());
+    height = std::max(height, f.height());
+  }
+  // The largest enlargement at which all frames, in their grid, stay within 512 x 384.
+  const int columns = Columns(int(frames_.size())), rows = (int(frames_.size()) + columns - 1) / columns;
+  const int fit = std::clamp(std::min(512 / (width * columns), 384 / (height * std::max(1, rows))), 1, 16);
+  const QSignalBlocker block(zoom_);
+  setZoom(fit);
+  render();
+}
+
+void PictureViewer::render() {
+  auto* content = new QWidget;
+  auto* grid = new QGridLayout(content);
+  const int columns = Columns(int(frames_.size()));
+  for (int i = 0; i < frames_.size(); ++i) {
+    auto* picture = new QLabel(content);
+    picture->setPixmap(QPixmap::fromImage(OnCheckerboard(frames_[i], zoom())));
+    auto* caption = new QLabel(captions_.value(i), content);
+    caption->setAlignment(Qt::AlignCenter);
+    auto* cell = new QVBoxLayout;
+    cell->addWidget(picture, 0, Qt::AlignCenter);
+    cell->addWidget(caption);
+    grid->addLayout(cell, i / columns, i % columns);
+  }
+  area_->setWidget(content);
+}
+
+// ---------------------------------------------------------------------------
+
+// What showing the window reads: the file and a thumbnail per picture.
+struct BitmapsEditor::Loaded {
+  std::shared_ptr<const kv::BitmapsFile> file;
+  std::vector<QImage> thumbnails;
+};
+
+BitmapsEditor::BitmapsEditor(AppContext& context, const kv::ColourTable& colours, QWidget* parent)
+    : QDialog(parent), context_(context), colours_(colours) {
+  setWindowTitle(QStringLiteral("Bitmaps.bin Editor") + QStringLiteral(" (ver. 4.0 \"test\")"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  resize(692 + kWidths[kPicture], 508);  // resizable; the thumbnail column is added to the listed ones
+
+  menuBar_ = new QMenuBar(this);
+  QMenu* file = menuBar_->addMenu(QStringLiteral(" &File "));
+  connect(file->addAction(QStringLiteral("Un&Pack")), &QAction::triggered, this, &BitmapsEditor::unpack);
+  connect(file->addAction(QStringLiteral("&Compile")), &QAction::triggered, this, &BitmapsEditor::compile);
+  connect(menuBar_->addAction(QStringLiteral(" E&xit ")), &QAction::triggered, this, &BitmapsEditor::close);
+
+  auto* headerBox = new QGroupBox(QStringLiteral(" Header Bitmaps "), this);
+  // Bold titles; what the boxes hold keeps the plain font.
+  QFont bold = headerBox->font(), plain = headerBox->font();
+  bold.setBold(true);
+  plain.setBold(false);
+  headerBox->setFont(bold);
+  header_ = new QTableWidget(2, int(std::size(kHeaderTitles)), headerBox);
+  header_->setFont(plain);
+  header_->horizontalHeader()->hide();
+  header_->verticalHeader()->hide();
+  header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  header_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  header_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int c = 0; c < header_->columnCount(); ++c) {
+    header_->setColumnWidth(c, kHeaderWidths[c]);
+    header_->setItem(0, c, FixedCell(QString::fromLatin1(kHeaderTitles[c]), palette()));
+  }
+  header_->setItem(1, 0, FixedCell(QStringLiteral("Value"), palette()));
+  for (int r = 0; r < 2; ++r) header_->setRowHeight(r, kHeaderRowHeight);
+  header_->setFixedHeight(2 * kHeaderRowHeight + 2 * header_->frameWidth());
+  EnableCellCopy(header_);
+  (new QVBoxLayout(headerBox))->addWidget(header_);
+
+  auto* groupsBox = new QGroupBox(QStringLiteral(" Group Pictures "), this);
+  groupsBox->setFont(bold);
+  pages_ = new QTabWidget(groupsBox);
+  pages_->setFont(plain);
+  pages_->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: blue; font-weight: bold; }"));
+  (new QVBoxLayout(groupsBox))->addWidget(pages_);
+  setPageCount(kLeastPages);
+
+  status_ = new StatusBar(this);
+  runner_ = new TaskRunner(status_->progressBar(), this);
+  runner_->addBlockedWidget(menuBar_);
+  viewer_ = new PictureViewer(this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menuBar_);
+  layout->setContentsMargins(4, 0, 4, 0);
+  layout->addWidget(headerBox);
+  layout->addWidget(groupsBox, 1);
+  layout->addWidget(status_);
+  status_->setStatusText(QString());
+}
+
+BitmapsEditor::~BitmapsEditor() = default;
+
+QString BitmapsEditor::OpenRefusal(const AppContext& context) {
+  return kv::FindBitmapsFile(ToPath(context.romFolder())) ? QString() : QString::fromLatin1(kv::kBitmapsNotFoundMenu);
+}
+
+QTableWidget* BitmapsEditor::groupGrid(int group) const {
+  return group >= 1 && group <= grids_.size() ? grids_[group - 1] : nullptr;
+}
+
+QString BitmapsEditor::statusText() const { return status_->statusText(); }
+
+QAction* BitmapsEditor::menuAction(const QString& text) const { return FindMenuAction(menuBar_, text); }
+
+void BitmapsEditor::setPageCount(int count) {
+  while (grids_.size() > count) {
+    QTableWidget* grid = grids_.takeLast();
+    pages_->removeTab(pages_->indexOf(grid));
+    delete grid;
+  }
+  while (grids_.size() < count) {
+    const int group = int(grids_.size()) + 1;
+    auto* grid = new QTableWidget(0, kColumnCount);
+    grid->setFont(HexFittingFont(grid->font(), kWidths[kOffset]));
+    for (int c = 0; c < kColumnCount; ++c) {
+      grid->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kHeaders[c])));
+      grid->setColumnWidth(c, kWidths[c]);
+    }
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(kThumbnailBox.height() + 4);
+    grid->setIconSize(kThumbnailBox);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    EnableCellCopy(grid);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this, group](int row, int) { showPicture(group, row + 1); });
+    pages_->addTab(grid, QStringLiteral(" Group #%1 ").arg(group));
+    grids_.push_back(grid);
+  }
+}
+
+void BitmapsEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;  // restored from the task bar: the grids stand
+  CentreOnScreen(this);
+  load();
+}
+
+void BitmapsEditor::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (event->spontaneous()) return;
+  runner_->cancel();  // a listing still being read is not wanted any more
+  viewer_->hide();
+  clearAll();
+}
+
+void BitmapsEditor::closeEvent(QCloseEvent* event) {
+  // Closing half-way would leave the tree or bitmaps.mod half written.
+  if (writing_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void BitmapsEditor::reject() {
+  if (!writing_) QDialog::reject();
+}
+
+void BitmapsEditor::clearHeader() {
+  for (int c = 1; c < header_->columnCount(); ++c) header_->setItem(1, c, nullptr);
+}
+
+void BitmapsEditor::clearAll() {
+  clearHeader();
+  for (QTableWidget* grid : grids_) grid->setRowCount(0);
+  setPageCount(kLeastPages);
+  file_.reset();
+  status_->setStatusText(QString());
+}
+
+void BitmapsEditor::fillHeader(const kv::TBitmapHeader& h) {
+  const QString values[] = {Q(kv::Hex8(h.BmpFileConst)), Q(kv::Hex4(h.LenghtHdrBmp)), Q(kv::Hex4(h.LengthHdrPict)),
+                            QString::number(h.CountGroup), QString::number(h.CountPicture), Q(kv::Hex2(h.FormatBitmap))};
+  for (int c = 0; c < 6; ++c) header_->setItem(1, c + 1, Cell(values[c]));
+}
+
+void BitmapsEditor::fillGroups(const Loaded& loaded) {
+  const kv::BitmapsFile& file = *loaded.file;
+  setPageCount(std::max(kLeastPages, int(file.header.CountGroup)));
+  for (int g = 1; g <= file.header.CountGroup; ++g) {
+    QTableWidget* grid = groupGrid(g);
+    grid->setRowCount(file.header.CountPicture);
+    for (int n = 1; n <= file.header.CountPicture; ++n) {
+      const size_t index = size_t(g - 1) * file.header.CountPicture + size_t(n - 1);
+      const kv::BitmapPicture& p = file.pictures[index];
+      const QString cells[kPicture] = {QString::number(n),
+                                       Q(kv::Hex8(p.entry.OffsetPictFile)),
+                                       Q(kv::Hex8(p.entry.LengthPictFile)),
+                                       Q(kv::Hex2(p.header.FlagsPict)),
+                                       Q(kv::Hex2(p.header.PixelPict)),
+                                       QString::number(p.header.WidthPict),
+                                       QString::number(p.header.HeigthPict),
+                                       Q(kv::FormatPictText(p.header.FormatPict)),
+                                       Q(kv::Hex8(p.header.TranspColPict)),
+                                       Q(kv::Hex8(p.header.LengthDataPic))};
+      for (int c = 0; c < kPicture; ++c) grid->setItem(n - 1, c, Cell(cells[c]));
+      QTableWidgetItem* thumb = Cell(QString());
+      if (!loaded.thumbnails[index].isNull()) {
+        thumb->setData(Qt::DecorationRole, QPixmap::fromImage(loaded.thumbnails[index]));
+        thumb->setToolTip(p.kind == kv::PictureKind::Multi
+                              ? QStringLiteral("%1 frames: double-click to see them").arg(p.frames.size())
+                              : QStringLiteral("Double-click to see the picture"));
+      }
+      grid->setItem(n - 1, kPicture, thumb);
+    }
+  }
+}
+
+QString BitmapsEditor::bitmapsFile() {
+  const auto found = kv::FindBitmapsFile(ToPath(context_.romFolder()));
+  if (!found) {
+    ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kBitmapsNotFound));
+    return {};
+  }
+  if (!kv::CheckBitmapsFile(*found)) {
+    ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kBitmapsError),
+                ToQString(*found) + QStringLiteral(": not a bitmaps.bin (no format constant in its first 4 bytes)"));
+    return {};
+  }
+  return ToQString(*found);
+}
+
+void BitmapsEditor::load() {
+  clearAll();
+  resetProgress();
+  // The warnings come once the window is on screen.
+  QTimer::singleShot(0, this, [this] {
+    if (!isVisible()) return;
+    if (runner_->isBusy()) {
+      // A listing cancelled by the last hiding has not ended yet.
+      connect(runner_, &TaskRunner::finished, this, &BitmapsEditor::load, Qt::SingleShotConnection);
+      return;
+    }
+    const QString path = bitmapsFile();
+    if (path.isEmpty()) return;
+    runner_->run<Loaded>(
+        [path = ToPath(path), colours = colours_.entries()](kv::Progress& progress) {
+          Loaded loaded;
+          auto file = std::make_shared<kv::BitmapsFile>(kv::ReadBitmapsFile(path));
+          progress.setMaximum(int64_t(file->pictures.size()));
+          loaded.thumbnails.resize(file->pictures.size());
+          for (size_t i = 0; i < file->pictures.size(); ++i) {
+            progress.throwIfCancelled();
+            const kv::BitmapPicture& p = file->pictures[i];
+            const auto decoded = kv::DecodeForSaving(*file, p, p.kind == kv::PictureKind::Multi ? 0 : -1, colours);
+            if (decoded) loaded.thumbnails[i] = Thumbnail(ToQImage(decoded->picture), kThumbnailBox);
+            progress.setValue(int64_t(i) + 1);
+          }
+          loaded.file = std::move(file);
+          return loaded;
+        },
+        [this](Loaded& loaded) {
+          file_ = loaded.file;
+          fillHeader(file_->header);
+          fillGroups(loaded);
+          status_->setStatusText(Q(kv::BitmapsFoundText(file_->header)));
+          resetProgress();
+        },
+        [this](const kv::Error& e) {
+          resetProgress();
+          if (e.kind() != kv::ErrorKind::Cancelled) ShowError(this, e);
+        });
+  });
+}
+
+void BitmapsEditor::showPicture(int group, int number) {
+  if (!file_ || group < 1 || group > file_->header.CountGroup || number < 1 || number > file_->header.CountPicture)
+    return;
+  const kv::BitmapPicture& p = file_->at(group, number);
+  QVector<QImage> frames;
+  QStringList captions;
+  const auto& colours = colours_.entries();
+  if (p.kind == kv::PictureKind::Multi) {
+    for (size_t f = 0; f < p.frames.size(); ++f) {
+      if (const auto decoded = kv::DecodeForSaving(*file_, p, int(f), colours)) {
+        frames << ToQImage(decoded->picture);
+        captions << QStringLiteral("Frame %1").arg(f);
+      }
+    }
+  } else if (const auto decoded = kv::DecodeForSaving(*file_, p, -1, colours)) {
+    frames << ToQImage(decoded->picture);
+    captions << QStringLiteral("%1 x %2").arg(p.header.WidthPict).arg(p.header.HeigthPict);
+  }
+  if (frames.isEmpty()) return;  // nothing that can be shown
+  QString title = Q(kv::PictureLabel(group, number));
+  if (p.kind == kv::PictureKind::Multi) title += QStringLiteral(" (%1 frames)").arg(frames.size());
+  viewer_->setPictures(title, frames, captions);
+  viewer_->show();
+  viewer_->raise();
+}
+
+void BitmapsEditor::resetProgress() { ResetProgressBar(status_->progressBar()); }
+
+void BitmapsEditor::failCommand(const kv::Error& error) {
+  writing_ = false;
+  status_->setStatusText(QString());
+  ShowError(this, error);
+  resetProgress();
+}
+
+void BitmapsEditor::unpack() {
+  if (runner_->isBusy()) return;
+  clearHeader();
+  const QString path = bitmapsFile();
+  if (path.isEmpty()) return;
+  status_->setStatusText(QStringLiteral("Please wait ..."));
+  writing_ = true;
+  runner_->run<kv::BitmapsUnpackResult>(
+      [path = ToPath(path), folder = ToPath(context_.bitmapsFolder()), format = context_.pictureFormat(),
+       colours = colours_.entries(), ini = context_.ini()](kv::Progress& progress) mutable {
+        return kv::UnpackBitmaps(path, folder, format, colours, ini, progress);
+      },
+      [this](kv::BitmapsUnpackResult& r) {
+        writing_ = false;
+        fillHeader(r.header);
+        status_->setStatusText(Q(r.statusText()));
+        ShowMessage(this, MessageIcon::Information, QString::fromLatin1(kv::kBitmapsUnpackedMessage));
+        if (!r.problems.empty()) {
+          ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kBitmapsUnpackProblems), ProblemsText(r.problems));
+        }
+        resetProgress();
+      },
+      [this](const kv::Error& e) { failCommand(e); });
+}
+
+void BitmapsEditor::compile() {
+  if (runner_->isBusy()) return;
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::Kind::Folder;
+  request.title = QString::fromLatin1(kv::kSelectImagesPrompt);
+  request.folder = context_.bitmapsFolder();
+  const QString folder = context_.fileDialogs().ask(this, request);
+  if (folder.isEmpty()) return;  // cancelled: nothing to compile
+  kv::BitmapsCompileRequest r;
+  r.folder = ToPath(folder);
+  r.bitmapsFolder = ToPath(context_.bitmapsFolder());
+  r.romFolder = ToPath(context_.romFolder());
+  r.colours = colours_.entries();
+  // The folder's name sets the picture format for the rest of the run,
+  // whatever the compile then finds.
+  if (!r.folder.empty() && ToQString(r.folder) != context_.bitmapsFolder()) {
+    context_.setPictureFormat(kv::FormatForFolder(r.folder, context_.pictureFormat()));
+  }
+  r.format = context_.pictureFormat();
+  status_->setStatusText(QStringLiteral("Please wait ..."));
+  writing_ = true;
+  runner_->run<kv::BitmapsCompileResult>(
+      [r, ini = context_.ini()](kv::Progress& progress) { return kv::CompileBitmaps(r, ini, progress); },
+      [this](kv::BitmapsCompileResult& result) {
+        writing_ = false;
+        status_->setStatusText(Q(result.statusText()));
+        ShowMessage(this, MessageIcon::Information, QString::fromLatin1(kv::kBitmapsCompiledMessage));
+        resetProgress();
+      },
+      [this](const kv::Error& e) { failCommand(e); });
+}
+
+}  // namespace kvui

@@ -1,0 +1,124 @@
+// Reading bitmaps.bin: the records of a hand-built file, and one refusal per
+// way a file can lie about itself.
+#include "resources/bitmaps/bitmaps_file.h"
+
+#include <gtest/gtest.h>
+
+#include "resources/bitmaps/bitmaps_fixtures.h"
+#include "resources/bitmaps/bitmaps_unpack.h"
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::PutU32;
+
+Bytes Of(std::span<const uint8_t> s) { return Bytes(s.begin(), s.end()); }
+
+TEST(BitmapsFileTest, ReadsEveryRecordOfAHandBuiltFile) {
+  const kv::BitmapsFile file = kv::ReadBitmapsFile(kvtest::HandBuiltBitmaps(), "bitmaps.bin");
+  EXPECT_EQ(file.header.BmpFileConst, 0x02002345u);
+  EXPECT_EQ(file.header.CountGroup, 1);
+  EXPECT_EQ(file.header.CountPicture, 2);
+  ASSERT_EQ(file.pictures.size(), 2u);
+
+  const kv::BitmapPicture& single = file.at(1, 1);
+  EXPECT_EQ(single.kind, kv::PictureKind::Single);
+  EXPECT_EQ(single.entry.OffsetPictFile, 64u);
+  EXPECT_EQ(single.header.FormatPict, 0x07);
+  EXPECT_EQ(Of(file.data(single)), (Bytes{0x01, 5}));
+
+  const kv::BitmapPicture& multi = file.at(1, 2);
+  EXPECT_EQ(multi.kind, kv::PictureKind::Multi);
+  ASSERT_EQ(multi.frames.size(), 1u);
+  EXPECT_EQ(multi.frames[0].header.DW_3_xxxMulti, 0x55u);
+  EXPECT_EQ(Of(file.data(multi.frames[0])), (Bytes{0x01, 0, 0x88, 0xFF}));
+  EXPECT_EQ(file.frameCount(), 1u);
+  EXPECT_EQ(kv::BitmapsFoundText(file.header), "Found 1 groups  2 pictures");
+
+  const auto decoded = kv::DecodeForSaving(file, multi, 0, kv::DefaultColours());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->picture.pixels, (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF}));
+}
+
+TEST(BitmapsFileTest, RecognisesTheThreeConstantsInFilesLongerThanTheHeader) {
+  auto bytes = [](uint32_t constant, size_t size) {
+    Bytes b(size, 0);
+    PutU32(b, 0, constant);
+    return b;
+  };
+  for (uint32_t c : {0x01002345u, 0x02002345u, 0x03002345u}) {
+    EXPECT_TRUE(kv::CheckBitmapsBytes(bytes(c, 33))) << std::hex << c;
+    EXPECT_FALSE(kv::CheckBitmapsBytes(bytes(c, 32))) << "32 bytes hold only the header";
+  }
+  for (uint32_t c : {0x00002345u, 0x04002345u, 0x81002345u, 0x01002346u})
+    EXPECT_FALSE(kv::CheckBitmapsBytes(bytes(c, 64))) << std::hex << c;
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ReadBitmapsFile(bytes(0x04002345, 64), "bitmaps.bin"); },
+                              kv::ErrorKind::Unsupported, kv::kBitmapsError, "begins with 0x04002345"));
+}
+
+TEST(BitmapsFileTest, KindsWithoutDataAndEmptyFrameListsReadNothingMore) {
+  Bytes b = kvtest::HandBuiltBitmaps();
+  b[kvtest::hand::kPicture1Flags] = 0x15;  // 0x11 + 0x04 is not a multi-frame kind
+  PutU32(b, kvtest::hand::kPicture1Data, 0xFFFFFFF0);
+  PutU32(b, kvtest::hand::kNumFrames, 0);
+  const kv::BitmapsFile file = kv::ReadBitmapsFile(b, "bitmaps.bin");
+  EXPECT_EQ(file.at(1, 1).kind, kv::PictureKind::Other);
+  EXPECT_TRUE(file.at(1, 2).frames.empty());
+}
+
+struct Lie {
+  const char* label;
+  size_t at;
+  uint32_t value;
+  const char* detail;
+  bool u16 = false;
+  friend void PrintTo(const Lie& c, std::ostream* os) { *os << c.label; }
+};
+
+class LyingFileTest : public ::testing::TestWithParam<Lie> {};
+
+TEST_P(LyingFileTest, IsRefusedNamingThePictureAndOffset) {
+  const Lie& c = GetParam();
+  Bytes b = kvtest::HandBuiltBitmaps();
+  if (c.u16) {
+    b[c.at] = uint8_t(c.value);
+    b[c.at + 1] = uint8_t(c.value >> 8);
+  } else {
+    PutU32(b, c.at, c.value);
+  }
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ReadBitmapsFile(b, "bitmaps.bin"); }, kv::ErrorKind::Damaged,
+                              kv::kBitmapsError, c.detail));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LyingFileTest,
+    ::testing::Values(
+        Lie{"a table longer than the file", kvtest::hand::kCountPicture, 0xFFFF, "picture table of 65535 entries",
+            true},
+        Lie{"a picture offset past the end", kvtest::hand::kEntry1Offset, 146,
+            "Group #1 picture 001 at 0x00000092: picture header"},
+        Lie{"a picture block longer than the file", kvtest::hand::kEntry1Length, 0xFFFFFF00,
+            "Group #1 picture 001 at 0x00000040: picture block"},
+        Lie{"picture data past the end", kvtest::hand::kPicture1Data, 1000,
+            "Group #1 picture 001 at 0x00000040: picture data"},
+        Lie{"more frames than the file can hold", kvtest::hand::kNumFrames, 0x10000000,
+            "Group #1 picture 002 at 0x00000052: 268435456 frames"},
+        Lie{"frame data past the end", kvtest::hand::kLengthFrame, 0xFFFFFFFF,
+            "Group #1 picture 002 at 0x00000052, frame 0 at 0x0000006A: frame data"},
+        Lie{"a picture of 65535 x 65535 pixels", kvtest::hand::kPicture1Width, 0xFFFFFFFF,
+            "65535 x 65535 pixels are more than a picture may hold"},
+        Lie{"a frame of 4294967295 x 1 pixels", kvtest::hand::kFrameWidth, 0xFFFFFFFF,
+            "frame 0 at 0x0000006A: 4294967295 x 1 pixels"}));
+
+class FindBitmapsFileTest : public kvtest::TempDirTest {};
+
+TEST_F(FindBitmapsFileTest, IgnoresLetterCase) {
+  EXPECT_FALSE(kv::FindBitmapsFile(dir));
+  kvtest::WriteFile(dir / "BITMAPS.BIN", Bytes{1});
+  ASSERT_TRUE(kv::FindBitmapsFile(dir));
+  EXPECT_EQ(kv::FindBitmapsFile(dir)->filename(), "BITMAPS.BIN");
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::LocateBitmapsFile(dir / "none"); }, kv::ErrorKind::NotFound,
+                              kv::kBitmapsNotFound));
+}
+
+}  // namespace
