@@ -24,14 +24,15 @@ struct StringsOptions {
   std::string xlsx;
 };
 
-// strings.bin of the Rom folder, read whole; refuses when it is missing.
+// strings.bin of the Rom folder, mapped: a command is done with the table
+// before it ends. Refuses when the file is missing.
 kv::StringTable LoadOrRefuse(const kv::PathSettings& paths) {
   const auto folder = kv::PathFromUtf8(paths.rom);
   std::error_code ec;
   if (!fs::is_regular_file(folder / kv::kStringsFileName, ec)) {
     throw kv::Error(kv::ErrorKind::NotFound, kv::kStringsNotFound, "No strings.bin in " + kv::PathToUtf8(folder));
   }
-  return kv::LoadStringsFile(folder);
+  return kv::LoadStringsFile(folder, kv::StringsFileAccess::Map);
 }
 
 void Drop(kv::StringTable& table, const std::string& drop) {
@@ -44,7 +45,7 @@ fs::path WorkbookPath(const Context& ctx, const std::string& xlsx) {
 
 // A text on one line: line breaks, tabs and other control characters as
 // C escapes, so that every string keeps its own line.
-std::string OneLine(const std::u16string& text) {
+std::string OneLine(std::u16string_view text) {
   std::string out;
   for (char c : kv::Utf16ToUtf8(text)) {
     const auto b = static_cast<unsigned char>(c);
@@ -78,7 +79,7 @@ void RunShow(const Context& ctx, bool json) {
       const kv::StringLanguage& l = table.languages[j];
       doc["table"].push_back({{"lang", j + 1}, {"length", kv::Hex8(l.dataLength)}, {"offset", kv::Hex8(l.blockOffset)}});
       auto texts = nlohmann::ordered_json::array();
-      for (const std::u16string& t : l.texts) texts.push_back(kv::Utf16ToUtf8(t));
+      for (size_t k = 0; k < l.texts.size(); ++k) texts.push_back(kv::Utf16ToUtf8(l.texts[k]));
       doc["texts"].push_back(std::move(texts));
     }
     std::cout << doc.dump(2) << std::endl;

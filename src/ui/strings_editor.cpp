@@ -49,7 +49,7 @@ constexpr int kHeaderRowHeight = 22;
 
 const QColor kEditedColour(255, 236, 160);
 
-QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString ToQ(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
 
 QTableWidgetItem* Cell(const QString& text) {
   auto* item = new QTableWidgetItem(text);
@@ -98,7 +98,7 @@ class StringsModel final : public QAbstractTableModel {
       if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
       return {};
     }
-    const std::u16string& text = table_.languages[size_t(column - 1)].texts[size_t(row)];
+    const std::u16string_view text = table_.languages[size_t(column - 1)].texts[size_t(row)];
     switch (role) {
       case Qt::DisplayRole: {
         // One line per cell: line breaks show as a return mark.
@@ -120,10 +120,10 @@ class StringsModel final : public QAbstractTableModel {
 
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (!index.isValid() || index.column() == 0 || role != Qt::EditRole) return false;
-    std::u16string& text = table_.languages[size_t(index.column() - 1)].texts[size_t(index.row())];
+    kv::LanguageTexts& texts = table_.languages[size_t(index.column() - 1)].texts;
     const std::u16string next = value.toString().toStdU16String();
-    if (next == text) return true;
-    text = next;
+    if (next == texts[size_t(index.row())]) return true;
+    texts.set(size_t(index.row()), next);
     std::vector<bool>::reference edited = edited_[size_t(index.column() - 1)][size_t(index.row())];
     if (!edited) {
       edited = true;

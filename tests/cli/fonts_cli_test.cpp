@@ -62,7 +62,7 @@ TEST_F(FontsCliTest, UnpackScanCompileGiveTheFileBack) {
   EXPECT_EQ(Run({"fonts", "scan"}).lastLine(), "Found 4 files ...");
 
   const auto compile = Run({"fonts", "compile", "--check-dir", "--exclude", "Big:0030"});
-  ASSERT_EQ(compile.status, 1) << "Arial keeps 2 pictures, Big 1";
+  ASSERT_EQ(compile.status, 1) << "Arial keeps 2 pictures, Big 1" << compile.err;
   EXPECT_NE(compile.err.find("Error directory !"), std::string::npos) << compile.err;
   EXPECT_FALSE(kvtest::fs::exists(dir / "Rom" / "fonts.mod"));
 

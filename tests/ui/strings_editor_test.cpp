@@ -136,7 +136,7 @@ class StringsEditorTest : public QObject {
     QCOMPARE(f.grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("String"));
     QCOMPARE(f.grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Language 02"));
     QCOMPARE(f.text(2, 2), QStringLiteral("Einstellungen"));
-    QCOMPARE(f.text(6, 1), QString::fromStdU16String(sample.languages[0].texts[6]));
+    QCOMPARE(f.text(6, 1), QString::fromStdU16String(std::u16string(sample.languages[0].texts[6])));
     QCOMPARE(f.grid()->model()->data(f.grid()->model()->index(9, 0)).toInt(), 10);
     QVERIFY(!(f.grid()->model()->flags(f.grid()->model()->index(0, 0)) & Qt::ItemIsEditable));
   }
@@ -251,7 +251,7 @@ class StringsEditorTest : public QObject {
     QVERIFY(f.window.runner()->waitForIdle());
     QVERIFY(!f.window.isVisible());
     kv::StringTable edited = Sample();
-    edited.languages[0].texts[0] = u"VideoX";
+    edited.languages[0].texts.set(0, u"VideoX");
     QCOMPARE(f.mod(), kv::BuildStringsFile(edited));
 
     f.window.show();

@@ -417,7 +417,7 @@ PictureFormat FormatForFolder(const fs::path& folder, PictureFormat current) {
   return current;
 }
 
-FolderCheck CheckImageFolders(const TBitmapHeader& header, const fs::path& folder, PictureFormat format,
+ImageFolderCheck CheckImageFolders(const TBitmapHeader& header, const fs::path& folder, PictureFormat format,
                               const std::vector<PictureRecord>* records) {
   std::vector<int> missing;
   std::error_code ec;
@@ -515,7 +515,7 @@ BitmapsCompileResult CompileBitmaps(const BitmapsCompileRequest& request, const 
   const TBitmapHeader header = ReadBitmapIni(ini);
   const BitmapsSettings stored = ReadBitmapsSettings(ini);
   const auto records = ReadPictureRecords(ini, header.CountGroup, header.CountPicture);
-  const FolderCheck check = CheckImageFolders(header, req.folder, req.format, records ? &*records : nullptr);
+  const ImageFolderCheck check = CheckImageFolders(header, req.folder, req.format, records ? &*records : nullptr);
   static const char* const kFolderErrors[] = {nullptr, kFoldersNotFound, kFolderCountError, kFileCountError};
   if (check.result != 0) throw Error(ErrorKind::NotFound, kFolderErrors[check.result], check.detail);
 

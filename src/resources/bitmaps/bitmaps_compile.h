@@ -40,7 +40,7 @@ PictureFormat FormatForFolder(const std::filesystem::path& folder, PictureFormat
 // The result of CheckImageFolders: 0 complete, 1 no group folder, 2 some
 // group folders missing, 3 a group whose pictures are incomplete; `detail`
 // names what is missing.
-struct FolderCheck {
+struct ImageFolderCheck {
   int result = 0;
   std::string detail;
 };
@@ -49,7 +49,7 @@ struct FolderCheck {
 // named with its three-digit number alone. With `records`, pictures that
 // unpack wrote no file for (PictureStore::None, or Frames without frames)
 // need none.
-FolderCheck CheckImageFolders(const TBitmapHeader& header, const std::filesystem::path& folder, PictureFormat format,
+ImageFolderCheck CheckImageFolders(const TBitmapHeader& header, const std::filesystem::path& folder, PictureFormat format,
                               const std::vector<PictureRecord>* records = nullptr);
 
 // The colour table index of every pixel of a picture read from a file, for

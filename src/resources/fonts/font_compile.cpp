@@ -235,7 +235,7 @@ FontCompileResult CompileFonts(const FontTables& tables, const GlyphList& glyphs
   status(kCheckingFolders);
   if (options.checkDir) {
     progress.setMaximum(0);
-    const FolderCheck check = CheckGlyphFolders(fontsFolder, tables.dirs, glyphs);
+    const GlyphFolderCheck check = CheckGlyphFolders(fontsFolder, tables.dirs, glyphs);
     if (!check.ok) throw Error(ErrorKind::Refused, kCheckFailed, check.detail);
   }
 

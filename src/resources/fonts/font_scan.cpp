@@ -97,13 +97,13 @@ GlyphScanResult ScanGlyphPictures(const FontTables& tables, const fs::path& font
   return result;
 }
 
-FolderCheck CheckGlyphFolders(const fs::path& fontsFolder, const std::vector<TFontDir>& dirs, const GlyphList& glyphs) {
+GlyphFolderCheck CheckGlyphFolders(const fs::path& fontsFolder, const std::vector<TFontDir>& dirs, const GlyphList& glyphs) {
   std::set<std::pair<std::string, uint32_t>> selected;
   for (const GlyphEntry& g : glyphs) {
     if (g.selected) selected.emplace(g.name, g.height);
   }
   const std::vector<std::string> names = FontFolderNames(dirs);
-  FolderCheck check;
+  GlyphFolderCheck check;
   for (size_t di = 0; di < dirs.size(); ++di) {
     size_t k = 0;
     for (const GlyphFile& file : ListGlyphFiles(SafeJoin(fontsFolder, names[di], kFontsError))) {

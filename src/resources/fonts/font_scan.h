@@ -48,12 +48,12 @@ GlyphScanResult ScanGlyphPictures(const FontTables& tables, const std::filesyste
 // Check directory: per font in directory order, the pictures of its folder
 // that the glyph list holds selected with the font's height (by name). The
 // first font must have some; every later one as many as the first, or none.
-struct FolderCheck {
+struct GlyphFolderCheck {
   bool ok = true;
   std::vector<size_t> counts;  // per font checked, up to the first that fails
   std::string detail;          // why it failed
 };
-FolderCheck CheckGlyphFolders(const std::filesystem::path& fontsFolder, const std::vector<TFontDir>& dirs,
+GlyphFolderCheck CheckGlyphFolders(const std::filesystem::path& fontsFolder, const std::vector<TFontDir>& dirs,
                               const GlyphList& glyphs);
 
 }  // namespace kv

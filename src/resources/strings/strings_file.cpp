@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/mapped_file.h"
 #include "resources/strings/strings_format.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
@@ -27,24 +36,45 @@ constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
   throw Error(kind, kStringsError, std::string(kStringsFileName) + ": " + detail);
 }
 
-// The text from `offset` to the first 16-bit zero or the end of `data`.
-std::u16string TextAt(std::span<const uint8_t> data, size_t offset) {
-  const uint8_t* p = data.data() + offset;
-  const size_t units = (data.size() - offset) / 2;
-  size_t n = 0;
-  // Four code units at a time while none of them is zero.
-  for (uint64_t word; n + 4 <= units; n += 4) {
-    std::memcpy(&word, p + 2 * n, 8);
-    if (((word - 0x0001000100010001) & ~word & 0x8000800080008000) != 0) break;
+// Marks the zero code units of p[0, n): bit i % 64 of bits[i / 64] is set
+// when p[i] is 0. One pass without a branch per unit.
+void MarkZeroUnits(const char16_t* p, size_t n, std::vector<uint64_t>& bits) {
+  bits.assign((n + 63) / 64, 0);
+  size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Sixteen units at a time, 16 bits of one word.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8)), zero);
+    bits[i / 64] |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)))) << (i % 64);
   }
-  while (n < units && (p[2 * n] | p[2 * n + 1]) != 0) ++n;
-  std::u16string text(n, u'\0');
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(text.data(), p, 2 * n);
-  } else {
-    for (size_t k = 0; k < n; ++k) text[k] = char16_t(p[2 * k] | p[2 * k + 1] << 8);
+#endif
+  for (; i < n; ++i) bits[i / 64] |= uint64_t(p[i] == 0) << (i % 64);
+}
+
+// The first unit in [from, to) that `bits` marks, or `to`.
+size_t NextMarkedUnit(const std::vector<uint64_t>& bits, size_t from, size_t to) {
+  if (from >= to) return to;
+  size_t w = from / 64;
+  uint64_t word = bits[w] & (~uint64_t(0) << (from % 64));
+  for (const size_t last = (to - 1) / 64; word == 0;) {
+    if (w == last) return to;
+    word = bits[++w];
   }
-  return text;
+  return std::min(to, w * 64 + size_t(std::countr_zero(word)));
+}
+
+[[noreturn]] void ReadFailed(size_t n, uint64_t at) {
+  throw Error(ErrorKind::FileAccess, kStringsError,
+              fmt::format("{}: {} bytes at {} cannot be read", kStringsFileName, n, HexOffset(at)));
+}
+
+// Room for `size` bytes, held as code units so that the texts in them are
+// aligned as such, and its owner.
+std::pair<std::span<uint8_t>, std::shared_ptr<const void>> ByteBuffer(size_t size) {
+  auto units = std::make_shared<LanguageTexts::Block>((size + 1) / 2);
+  return {std::span<uint8_t>(reinterpret_cast<uint8_t*>(units->data()), size), std::move(units)};
 }
 
 // Appends raw little-endian values: 16-bit code units or 32-bit entries.
@@ -92,25 +122,23 @@ TStringsHeader ReadStringsHeader(const fs::path& file) {
   return TStringsHeader::read(r);
 }
 
-StringsReader::StringsReader(std::span<const uint8_t> bytes) : bytes_(bytes), size_(bytes.size()) {}
+StringsReader::StringsReader(std::span<const uint8_t> bytes, std::shared_ptr<const void> owner)
+    : bytes_(bytes), owner_(std::move(owner)) {}
 
-StringsReader::StringsReader(InputFile& file) : file_(&file), size_(file.size()) {}
+StringsReader::StringsReader(std::span<const uint8_t> bytes) {
+  auto [copy, owner] = ByteBuffer(bytes.size());
+  if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
+  bytes_ = copy;
+  owner_ = std::move(owner);
+}
 
-void StringsReader::seek(uint64_t offset) { pos_ = std::min(offset, size_); }
+void StringsReader::seek(uint64_t offset) { pos_ = std::min(offset, size()); }
 
 std::span<const uint8_t> StringsReader::next(size_t n) {
   n = size_t(std::min<uint64_t>(n, remaining()));
   const uint64_t at = pos_;
   pos_ += n;
-  if (!file_) return bytes_.subspan(size_t(at), n);
-  // One buffer for every piece: it grows to the largest block and stays.
-  if (buffer_.size() < n) buffer_.resize(n);
-  const std::span<uint8_t> piece(buffer_.data(), n);
-  if (file_->readAt(at, piece) != n) {
-    throw Error(ErrorKind::FileAccess, kStringsError,
-                fmt::format("{}: {} bytes at {} cannot be read", kStringsFileName, n, HexOffset(at)));
-  }
-  return piece;
+  return bytes_.subspan(size_t(at), n);
 }
 
 void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, uint32_t dataLength) {
@@ -124,17 +152,24 @@ void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, 
     Refuse(fmt::format("language {}: its string data of {} bytes at {} lies past the end of the file ({})",
                        language + 1, dataLength, HexOffset(blockStart + uint64_t(count) * 4), HexOffset(r.size())));
   }
-  const std::span<const uint8_t> block = r.next(count * 4 + size_t(dataLength));
-  const std::span<const uint8_t> data = block.subspan(count * 4);
-  auto entry = [&](size_t k) { return LoadU32(block.data() + 4 * k); };
+  LanguageTexts& texts = table.languages.at(language).texts;
+  const std::span<const uint8_t> offsets = r.next(count * 4);
+  const std::span<const uint8_t> data = r.next(dataLength);
+  auto entry = [&](size_t k) { return LoadU32(offsets.data() + 4 * k); };
+  if (dataLength <= 2) {  // an empty language
+    texts = LanguageTexts(count);
+    return;
+  }
 
-  std::vector<std::u16string>& texts = table.languages.at(language).texts;
-  texts.assign(count, std::u16string());
-  if (dataLength <= 2) return;  // an empty language
-
-  // Walk backwards so that the last string naming an offset takes its text.
-  // Zero offsets name the start of the data only up to the first string with
-  // a positive offset; after it, 0 is the writer's mark of an empty string.
+  // Which strings hold a text. Walk backwards so that the last string naming
+  // an offset takes its text. Zero offsets name the start of the data only up
+  // to the first string with a positive offset; after it, 0 is the writer's
+  // mark of an empty string. The writer's offsets fall as the walk goes on;
+  // only offsets that do not are looked up among those taken.
+  struct Start {
+    uint32_t offset;  // in the string data
+    uint32_t string;
+  };
   size_t firstPositive = count;
   for (size_t k = 0; k < count; ++k) {
     if (entry(k) != 0 && entry(k) != kEmptyLanguageOffset) {
@@ -142,7 +177,15 @@ void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, 
       break;
     }
   }
-  std::vector<bool> taken(dataLength, false);
+  std::vector<Start> starts;
+  starts.reserve(count);
+  std::vector<uint64_t> taken;  // made at the first offset that does not fall
+  auto mark = [&taken](uint32_t offset) { taken[offset / 64] |= uint64_t(1) << (offset % 64); };
+  uint64_t lowest = uint64_t(dataLength);
+  // Two kinds of start: at an even and at an odd address.
+  const size_t dataParity = reinterpret_cast<uintptr_t>(data.data()) & 1;
+  auto parity = [dataParity](uint32_t offset) { return (offset & 1) ^ dataParity; };
+  bool used[2] = {false, false};
   for (size_t k = count; k-- > 0;) {
     const uint32_t offset = entry(k);
     if (offset == kEmptyLanguageOffset || (offset == 0 && k > firstPositive)) continue;
@@ -150,10 +193,89 @@ void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, 
       Refuse(fmt::format("language {}, string {}: offset {} at {} lies beyond its {} bytes of string data",
                          language + 1, k + 1, Hex8(offset), HexOffset(blockStart + 4 * k), dataLength));
     }
-    if (taken[offset]) continue;
-    taken[offset] = true;
-    texts[k] = TextAt(data, offset);
+    if (offset == lowest) continue;
+    if (offset > lowest) {
+      if (taken.empty()) {
+        taken.resize((size_t(dataLength) + 63) / 64);
+        for (const Start& s : starts) mark(s.offset);
+      }
+      if (taken[offset / 64] & uint64_t(1) << (offset % 64)) continue;
+    }
+    if (!taken.empty()) mark(offset);
+    lowest = std::min<uint64_t>(lowest, offset);
+    used[parity(offset)] = true;
+    starts.push_back({offset, uint32_t(k)});
   }
+
+  // The string data as code units, once from its first byte at an even
+  // address and once from the first at an odd one: texts starting at even
+  // addresses are read where they lie; the others (and, on a big-endian
+  // machine, all) from a copy.
+  struct Units {
+    size_t first = 0;   // byte of the data where the units begin
+    size_t count = 0;   // whole units from there to the end of the data
+    size_t offset = 0;  // where they begin among the texts' units
+    const char16_t* at = nullptr;
+  };
+  Units units[2];
+  for (size_t p = 0; p < 2; ++p) {
+    units[p].first = p ^ dataParity;
+    units[p].count = (dataLength - units[p].first) / 2;
+  }
+  constexpr bool kShared = std::endian::native == std::endian::little;
+  const std::u16string_view shared =
+      kShared ? std::u16string_view(reinterpret_cast<const char16_t*>(data.data() + units[0].first), units[0].count)
+              : std::u16string_view();
+  LanguageTexts::Block own;
+  for (size_t p = kShared ? 1 : 0; p < 2; ++p) {
+    if (!used[p]) continue;
+    units[p].offset = shared.size() + own.size();
+    own.resize(own.size() + units[p].count);
+    char16_t* copy = own.data() + (units[p].offset - shared.size());
+    std::memcpy(copy, data.data() + units[p].first, 2 * units[p].count);
+    if constexpr (!kShared) {
+      for (size_t i = 0; i < units[p].count; ++i) copy[i] = char16_t((copy[i] & 0xFF) << 8 | copy[i] >> 8);
+    }
+  }
+  LanguageTexts read(r.owner(), shared, std::move(own), count);
+  for (Units& u : units) u.at = read.units(u.offset);
+
+  // A text runs from its start to the first zero unit or the end of the data.
+  // With the zero units marked in one pass, taken from the lowest start up, a
+  // text ends at the first zero before the next start of its kind, or else
+  // where the text at that start ends.
+  auto place = [&units, &parity](const Start& s) {
+    const Units& u = units[parity(s.offset)];
+    return u.offset + (s.offset - u.first) / 2;
+  };
+  if (used[0] && used[1]) {
+    std::sort(starts.begin(), starts.end(), [&place](const Start& a, const Start& b) { return place(a) > place(b); });
+  } else if (!taken.empty()) {
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.offset > b.offset; });
+  }
+  std::vector<uint64_t> zeros[2];
+  for (size_t p = 0; p < 2; ++p) {
+    if (used[p]) MarkZeroUnits(units[p].at, units[p].count, zeros[p]);
+  }
+  constexpr uint32_t kRunsOn = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> ends(starts.size());
+  for (size_t n = starts.size(); n-- > 0;) {
+    const size_t p = parity(starts[n].offset);
+    const Units& u = units[p];
+    const size_t i = (starts[n].offset - u.first) / 2;
+    const bool last = n == 0 || parity(starts[n - 1].offset) != p;
+    const size_t next = last ? u.count : (starts[n - 1].offset - u.first) / 2;
+    const size_t zero = NextMarkedUnit(zeros[p], i, next);
+    ends[n] = zero < next || last ? uint32_t(zero) : kRunsOn;
+  }
+  for (size_t n = 0; n < starts.size(); ++n) {
+    if (ends[n] == kRunsOn) ends[n] = ends[n - 1];
+    const Units& u = units[parity(starts[n].offset)];
+    const size_t i = (starts[n].offset - u.first) / 2;
+    read.setView(starts[n].string, u.offset + i, ends[n] - i);
+  }
+  read.findStringData();
+  texts = std::move(read);
 }
 
 namespace {
@@ -210,21 +332,35 @@ StringTable ParseStringsFile(std::span<const uint8_t> bytes) {
   return ReadStringTable(r);
 }
 
-StringTable LoadStringsFile(const fs::path& romFolder) {
-  InputFile in(romFolder / kStringsFileName);
-  if (in.size() > kMaxStringsFileSize) {
-    Refuse(fmt::format("the file is {} bytes long, more than the {} bytes a string table is read from", in.size(),
+StringTable LoadStringsFile(const fs::path& romFolder, StringsFileAccess access) {
+  const fs::path path = romFolder / kStringsFileName;
+  InputFile in(path);
+  const uint64_t size = in.size();
+  if (size > kMaxStringsFileSize) {
+    Refuse(fmt::format("the file is {} bytes long, more than the {} bytes a string table is read from", size,
                        kMaxStringsFileSize),
            ErrorKind::Refused);
   }
-  StringsReader r(in);
+  if (access == StringsFileAccess::Map) {
+    auto file = std::make_shared<const ReadOnlyFile>(path, kMaxStringsFileSize);
+    StringsReader r(file->bytes(), file);
+    return ReadStringTable(r);
+  }
+  auto [bytes, owner] = ByteBuffer(size_t(size));
+  if (in.readAt(0, bytes) != bytes.size()) ReadFailed(bytes.size(), 0);
+  StringsReader r(bytes, std::move(owner));
   return ReadStringTable(r);
 }
 
 uint32_t LanguageDataLength(const StringTable& table, size_t language) {
+  const LanguageTexts& texts = table.languages.at(language).texts;
   uint64_t length = 2;
-  for (const std::u16string& text : table.languages.at(language).texts) {
-    if (!text.empty()) length += (uint64_t(text.size()) + 1) * 2;
+  if (const auto data = texts.stringData()) {
+    length = uint64_t(data->size()) * 2;
+  } else {
+    for (size_t k = 0; k < texts.size(); ++k) {
+      if (const size_t units = texts[k].size()) length += (uint64_t(units) + 1) * 2;
+    }
   }
   if (length > kMaxU32) {
     throw Error(ErrorKind::Refused, kStringsError,
@@ -250,7 +386,7 @@ TArrLO BuildLanguageTable(const TStringsHeader& header, const StringTable& table
 }
 
 TArrLW BuildStringOffsets(const StringTable& table, size_t language, uint32_t dataLength) {
-  const std::vector<std::u16string>& texts = table.languages.at(language).texts;
+  const LanguageTexts& texts = table.languages.at(language).texts;
   TArrLW entries(table.stringCount, dataLength <= 2 ? kEmptyLanguageOffset : 0);
   if (dataLength <= 2) return entries;
   uint32_t running = 0;
@@ -263,8 +399,14 @@ TArrLW BuildStringOffsets(const StringTable& table, size_t language, uint32_t da
 }
 
 void WriteLanguageStrings(std::vector<uint8_t>& out, const StringTable& table, size_t language) {
+  const LanguageTexts& texts = table.languages.at(language).texts;
+  if (const auto data = texts.stringData()) {
+    AppendLittleEndian(out, std::span<const char16_t>(*data));
+    return;
+  }
   static constexpr char16_t kTerminator[1] = {0};
-  for (const std::u16string& text : table.languages.at(language).texts) {
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const std::u16string_view text = texts[k];
     if (text.empty()) continue;
     AppendLittleEndian(out, std::span<const char16_t>(text));
     AppendLittleEndian(out, std::span<const char16_t>(kTerminator));
@@ -302,8 +444,15 @@ void WriteStringsFile(const StringTable& table, const std::function<void(std::sp
     if (progress) progress->throwIfCancelled();
     piece.clear();
     AppendLittleEndian(piece, std::span<const uint32_t>(BuildStringOffsets(table, j, lo[written])));
-    WriteLanguageStrings(piece, table, j);
-    sink(piece);
+    // String data that lies in one run is handed on from where it lies.
+    const auto data = table.languages[j].texts.stringData();
+    if (data && std::endian::native == std::endian::little) {
+      sink(piece);
+      sink(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data->data()), data->size() * 2));
+    } else {
+      WriteLanguageStrings(piece, table, j);
+      sink(piece);
+    }
     ++written;
     if (progress) progress->setValue(int64_t(written));
   }

@@ -24,12 +24,17 @@
 //   string k >= 3, not empty       the running offset before it
 //   string k >= 3, empty           0
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/common/byte_io.h"
@@ -78,9 +83,108 @@ using TArrLO = std::vector<uint32_t>;
 // The string offset table of one language block: S entries.
 using TArrLW = std::vector<uint32_t>;
 
+// An allocator whose resize() leaves new elements uninitialised, for a
+// buffer that is read into straight away.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The S texts of one language. Every text is a view (offset, length) into
+// code units that are either shared, held by someone else and kept alive
+// through `owner` (the string data of the strings.bin the texts were read
+// from, where it lies whole), or owned by the texts themselves (texts set
+// later, each with a zero unit after it, and copies of what could not be
+// shared). A save hands on string data that lies in one run as it is instead
+// of text by text.
+class LanguageTexts {
+ public:
+  using Block = std::vector<char16_t, UninitialisedAllocator<char16_t>>;
+
+  LanguageTexts() = default;
+  // `count` empty texts.
+  explicit LanguageTexts(size_t count) : views_(count) {}
+  explicit LanguageTexts(const std::vector<std::u16string>& texts);
+  // `count` empty texts over the code units `shared` (kept alive by `owner`)
+  // followed by `own`, which setView then places texts in: units
+  // [0, shared.size()) are the shared ones, the owned ones follow.
+  LanguageTexts(std::shared_ptr<const void> owner, std::u16string_view shared, Block own, size_t count);
+
+  size_t size() const { return views_.size(); }
+  // Text k (0-based); valid until the texts change.
+  std::u16string_view operator[](size_t k) const {
+    const View v = views_[k];
+    return std::u16string_view(units(v.offset), v.length);
+  }
+  // Sets text k. Refuses with kStringsError texts that would pass 4 Gi code
+  // units.
+  void set(size_t k, std::u16string_view text);
+  // Makes text k the `length` code units at `offset` of the units; refuses a
+  // range outside the shared or the owned units (an internal fault).
+  void setView(size_t k, size_t offset, size_t length) {
+    const size_t end = offset < sharedSize_ ? sharedSize_ : sharedSize_ + own_.size();
+    if (offset > end || length > end - offset || k >= views_.size()) refuseView(k, offset, length);
+    views_[k] = {uint32_t(offset), uint32_t(length)};
+    data_.reset();
+  }
+  // Keeps the first `count` texts and adds empty ones up to it.
+  void resize(size_t count) {
+    views_.resize(count);
+    data_.reset();
+  }
+  bool allEmpty() const;
+  // All the units: [0, sharedUnits()) shared, then the owned ones.
+  size_t sharedUnits() const { return sharedSize_; }
+  size_t unitCount() const { return sharedSize_ + own_.size(); }
+  const char16_t* units(size_t offset) const {
+    return offset < sharedSize_ ? shared_ + offset : own_.data() + (offset - sharedSize_);
+  }
+
+  // The string data of a strings.bin for these texts (every non-empty text in
+  // order with a zero unit after it, then one more zero unit) when it lies in
+  // the units as one run, as it does after reading a file or setting the
+  // texts in order; nothing otherwise.
+  std::optional<std::u16string_view> stringData() const;
+  // Looks for the string data now, so that stringData() answers without
+  // looking at the units again until the texts change.
+  void findStringData();
+
+  // Text by text, wherever the texts lie.
+  bool operator==(const LanguageTexts& other) const;
+
+ private:
+  struct View {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+  };
+  [[noreturn]] void refuseView(size_t k, size_t offset, size_t length) const;
+  std::optional<View> locateStringData() const;
+
+  std::shared_ptr<const void> owner_;  // keeps shared_ alive
+  const char16_t* shared_ = nullptr;
+  size_t sharedSize_ = 0;
+  Block own_;
+  std::vector<View> views_;
+  std::optional<View> data_;  // where findStringData() found the string data
+};
+
 // One language of the table.
 struct StringLanguage {
-  std::vector<std::u16string> texts;  // S texts, possibly empty
+  LanguageTexts texts;                // S texts, possibly empty
   uint32_t dataLength = 2;            // as last read from a file or computed
   uint32_t blockOffset = 0;           // as last read from a file or computed
   bool kept = true;                   // written by a save or an export
@@ -101,26 +205,28 @@ struct StringTable {
 // zeros. Throws Error when the file cannot be opened or read.
 TStringsHeader ReadStringsHeader(const std::filesystem::path& file);
 
-// A strings.bin being read, front to back: the whole file in memory, or a
-// file whose pieces are read as they are asked for into one buffer.
+// A strings.bin being read, front to back, held whole in memory. Texts that
+// lie in it as whole code units are not copied: the tables read through the
+// reader keep `owner`, and with it the bytes, alive.
 class StringsReader {
  public:
+  // Over bytes that `owner` keeps alive and unchanged as long as it lives.
+  StringsReader(std::span<const uint8_t> bytes, std::shared_ptr<const void> owner);
+  // Over a copy of `bytes`.
   explicit StringsReader(std::span<const uint8_t> bytes);
-  explicit StringsReader(InputFile& file);
 
-  uint64_t size() const { return size_; }
+  uint64_t size() const { return bytes_.size(); }
   uint64_t tell() const { return pos_; }
-  uint64_t remaining() const { return size_ - pos_; }
+  uint64_t remaining() const { return size() - pos_; }
   void seek(uint64_t offset);
-  // The next n bytes, valid until the next call; the caller has checked
-  // them against remaining().
+  // The next n bytes (fewer at the end of the file); valid as long as the
+  // owner.
   std::span<const uint8_t> next(size_t n);
+  const std::shared_ptr<const void>& owner() const { return owner_; }
 
  private:
   std::span<const uint8_t> bytes_;
-  InputFile* file_ = nullptr;
-  std::vector<uint8_t> buffer_;
-  uint64_t size_ = 0;
+  std::shared_ptr<const void> owner_;
   uint64_t pos_ = 0;
 };
 
@@ -131,9 +237,11 @@ class StringsReader {
 // several strings name the same offset, the last of them holds the text and
 // the others are empty; an offset of 0 after a string with a positive offset
 // marks an empty string. This reproduces every table the writer makes, and
-// reads nothing before or beyond the block. Refuses with kStringsError a
-// block that does not fit in the file, and an offset beyond the string data
-// (other than 0xFFFFFFFF, which marks an empty string).
+// reads nothing before or beyond the block. Texts that lie at an even
+// address are views into the reader's bytes; the others are copied. Refuses
+// with kStringsError a block that does not fit in the file, and an offset
+// beyond the string data (other than 0xFFFFFFFF, which marks an empty
+// string).
 void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, uint32_t dataLength);
 
 // The string table of a whole strings.bin held in memory. Refuses with
@@ -143,9 +251,17 @@ void ReadLanguageStrings(StringsReader& r, StringTable& table, size_t language, 
 // nothing half read is returned.
 StringTable ParseStringsFile(std::span<const uint8_t> bytes);
 
-// The string table of strings.bin in the Rom folder, read language block by
-// language block, refused as ParseStringsFile refuses. Every language is kept.
-StringTable LoadStringsFile(const std::filesystem::path& romFolder);
+// How a table loaded from a file holds the file's bytes. Copy reads them
+// into memory. Map maps the file where the platform allows it, which spares
+// the copy but ties the table to the file: it is for a table that is used and
+// dropped at once (a command), as a program that shortens the file in place
+// while the table lives stops the process that holds it.
+enum class StringsFileAccess { Copy, Map };
+
+// The string table of strings.bin in the Rom folder, refused as
+// ParseStringsFile refuses. Every language is kept.
+StringTable LoadStringsFile(const std::filesystem::path& romFolder,
+                            StringsFileAccess access = StringsFileAccess::Copy);
 
 // The size of a language's string data computed from its texts: (code units
 // + 1) * 2 for every non-empty text, plus 2. Throws when it passes 4 GiB.

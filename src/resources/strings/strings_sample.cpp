@@ -40,7 +40,9 @@ StringTable SampleStringTable() {
   table.stringCount = kTexts.size();
   table.languages.resize(kLanguages);
   for (size_t j = 0; j < kLanguages; ++j) {
-    for (const auto& row : kTexts) table.languages[j].texts.push_back(Utf8ToUtf16(row[j]));
+    std::vector<std::u16string> texts;
+    for (const auto& row : kTexts) texts.push_back(Utf8ToUtf16(row[j]));
+    table.languages[j].texts = LanguageTexts(texts);
   }
   ComputeLanguageLayout(table);
   return table;

@@ -57,13 +57,6 @@ bool AllEmpty(const StringTable& table, const std::vector<size_t>& kept, size_t 
   return true;
 }
 
-bool AllEmpty(const std::vector<std::u16string>& texts) {
-  for (const auto& t : texts) {
-    if (!t.empty()) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string WorkbookNotFoundText(const fs::path& workbook) {
@@ -97,7 +90,7 @@ StringsSaved WriteStringsWorkbook(const fs::path& target, const StringTable& tab
   // The extent is the last cell holding a value: keep it when the last row
   // or the last column would otherwise hold none.
   const bool markExtent = table.languages[kept[lastColumn]].texts[lastRow].empty() &&
-                          (AllEmpty(table, kept, lastRow) || AllEmpty(table.languages[kept[lastColumn]].texts));
+                          (AllEmpty(table, kept, lastRow) || table.languages[kept[lastColumn]].texts.allEmpty());
 
   progress.setMaximum(int64_t(rows) + 1);
   ScratchFile scratch;
@@ -117,7 +110,7 @@ StringsSaved WriteStringsWorkbook(const fs::path& target, const StringTable& tab
   // Row by row, as the rows are laid out in the sheet.
   for (size_t r = 0; r < rows; ++r) {
     for (size_t c = 0; c < columns; ++c) {
-      const std::u16string& t = table.languages[kept[c]].texts[r];
+      const std::u16string_view t = table.languages[kept[c]].texts[r];
       if (t.empty()) continue;
       auto refuse = [&](const std::string& why) {
         throw Error(ErrorKind::Refused, kTextNotExported,
@@ -165,9 +158,7 @@ StringTable ParseStringsWorkbook(std::span<const uint8_t> bytes, const std::stri
   table.stringCount = cells.rows;
   table.languages.resize(cells.columns);
   for (StringLanguage& l : table.languages) l.texts.resize(cells.rows);
-  for (SheetCell& cell : cells.cells) {
-    table.languages[cell.column - 1].texts[cell.row - 1] = std::move(cell.text);
-  }
+  for (const SheetCell& cell : cells.cells) table.languages[cell.column - 1].texts.set(cell.row - 1, cell.text);
   ComputeLanguageLayout(table);
   return table;
 }

@@ -389,7 +389,7 @@ TEST_F(CompileTest, CountsPicturesAsFilesOrFolders) {
   const fs::path folder = dir / "BMP";
   kvtest::WriteFile(folder / "Group #1" / "007.bmp", Bytes{});
   fs::create_directories(folder / "Group #1" / "008");
-  kv::FolderCheck check = kv::CheckImageFolders(header, folder, PictureFormat::Bmp);
+  kv::ImageFolderCheck check = kv::CheckImageFolders(header, folder, PictureFormat::Bmp);
   EXPECT_EQ(check.result, 3);
   EXPECT_EQ(check.detail, "Group #1 of \"" + kv::PathToUtf8(folder) + "\" lacks pictures 001, 002, 003, 004, 005, 006");
   for (int p = 1; p <= 6; ++p) kvtest::WriteFile(folder / "Group #1" / kv::PictureFileName(p, PictureFormat::Bmp), Bytes{});

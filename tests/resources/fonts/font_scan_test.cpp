@@ -186,7 +186,7 @@ TEST_F(FontScanTest, CheckDirectoryCounts) {
         glyphs.push_back({name, uint16_t(i), 2, 1, 0, f, folders[f], true});
       }
     }
-    const kv::FolderCheck check = kv::CheckGlyphFolders(fonts(), Load().tables.dirs, glyphs);
+    const kv::GlyphFolderCheck check = kv::CheckGlyphFolders(fonts(), Load().tables.dirs, glyphs);
     EXPECT_EQ(check.ok, c.ok);
     EXPECT_EQ(check.counts, c.counts);
   }

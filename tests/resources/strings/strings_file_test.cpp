@@ -69,6 +69,60 @@ TEST_P(StringsLayoutTest, WritesTheOffsetsAndReadsBackTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(Layouts, StringsLayoutTest, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Blocks the writer never makes, read by their offsets: a text runs from its
+// offset to the first 16-bit zero or the last whole code unit of the data.
+struct Irregular {
+  const char* name;
+  std::vector<uint32_t> offsets;
+  Bytes data;
+  Texts texts;
+};
+
+const Irregular kIrregular[] = {
+    // From byte 1 the units are 0x0042 0x0043 0x0000.
+    {"OddOffset", {0, 1}, {'A', 'B', 0, 'C', 0, 0, 0, 0}, {u"\u4241\u4300", u"BC"}},
+    // String 3 starts inside string 1; string 4 names string 2's text again.
+    {"OverlappingOffsetsOutOfOrder",
+     {0, 6, 2, 6},
+     {'A', 0, 'B', 0, 0, 0, 'C', 0, 'D', 0, 0, 0, 0, 0},
+     {u"AB", u"", u"B", u"CD"}},
+    {"LastTextWithoutItsZero", {0, 4}, {'A', 0, 0, 0, 'B', 0, 'C', 0}, {u"A", u"BC"}},
+    // Five bytes: the last one is no whole code unit, from byte 0 or from byte 1.
+    {"HalfUnitAtTheEnd", {0, 1}, {'A', 0, 'B', 0, 'C'}, {u"AB", u"\u4200\u4300"}},
+    {"EvenAndOddStartsInterleaved",
+     {0, 5, 10, 15},
+     {'A', 0, 0, 0, 0xEE, 'B', 0, 0, 0, 0xEE, 'C', 0, 0, 0, 0xEE, 'D', 0, 0, 0},
+     {u"A", u"B", u"C", u"D"}},
+};
+
+class StringsIrregularTest : public ::testing::TestWithParam<Irregular> {};
+
+// Behind a header of odd length every text lies at an odd position in the file.
+TEST_P(StringsIrregularTest, ReadsTheTextsAtTheirOffsetsAndSavesThemInTheWritersLayout) {
+  const Irregular& c = GetParam();
+  for (uint16_t lengthHdr : {32, 33}) {
+    SCOPED_TRACE(lengthHdr);
+    const kv::StringTable read = kv::ParseStringsFile(kvtest::OneLanguageFile(c.offsets, c.data, lengthHdr));
+    EXPECT_EQ(TextsOf(read), std::vector<Texts>{c.texts});
+    EXPECT_EQ(kv::BuildStringsFile(read), kv::BuildStringsFile(Table({c.texts})));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, StringsIrregularTest, ::testing::ValuesIn(kIrregular),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringsFileTest, EditsOnAReadTableAreSaved) {
+  const Texts texts = {u"one", u"two", u"", u"four"};
+  kv::StringTable t = kv::ParseStringsFile(kv::BuildStringsFile(Table({texts})));
+  kv::LanguageTexts& l = t.languages[0].texts;
+  l.set(2, l[1]);   // a text read from the file
+  l.set(0, u"ONE");
+  l.set(3, l[0]);   // a text set before
+  l.set(1, u"");
+  EXPECT_EQ(TextsOf(t), (std::vector<Texts>{{u"ONE", u"", u"two", u"ONE"}}));
+  EXPECT_EQ(kv::BuildStringsFile(t), kv::BuildStringsFile(Table({{u"ONE", u"", u"two", u"ONE"}})));
+}
+
 // Two languages of three strings, byte by byte.
 TEST(StringsFileTest, ReadsAFileLaidOutByHand) {
   const Bytes file = {
@@ -185,11 +239,13 @@ TEST_F(StringsFileOnDiskTest, SaveWritesStringsModAndAFailedSaveLeavesTheOldOne)
   const Bytes original = StringsFile({{u"A", u"BC"}, {u"D", u""}}, {{0, 4}, {0, 4}});
   kvtest::WriteFile(dir / "strings.bin", original);
   kv::NoProgress progress;
-  const kv::StringsSaved saved = kv::SaveStringsFile(dir, kv::LoadStringsFile(dir), progress);
   const auto path = dir / "strings.mod";
-  EXPECT_EQ(saved.file, path);
-  EXPECT_EQ(saved.statusText(), "Saved 2 languages  2 strings");
-  EXPECT_EQ(kvtest::ReadFile(path), original);
+  for (const kv::StringsFileAccess access : {kv::StringsFileAccess::Copy, kv::StringsFileAccess::Map}) {
+    const kv::StringsSaved saved = kv::SaveStringsFile(dir, kv::LoadStringsFile(dir, access), progress);
+    EXPECT_EQ(saved.file, path);
+    EXPECT_EQ(saved.statusText(), "Saved 2 languages  2 strings");
+    EXPECT_EQ(kvtest::ReadFile(path), original);
+  }
 
   kv::StringTable tooMany = Table({{u"x"}});
   tooMany.stringCount = 70000;

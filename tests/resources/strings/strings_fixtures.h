@@ -20,14 +20,17 @@ using Texts = std::vector<std::u16string>;
 inline kv::StringTable Table(const std::vector<Texts>& languages) {
   kv::StringTable t;
   t.stringCount = languages.empty() ? 0 : languages.front().size();
-  for (const Texts& texts : languages) t.languages.push_back({texts, 2, 0, true});
+  for (const Texts& texts : languages) t.languages.push_back({kv::LanguageTexts(texts), 2, 0, true});
   kv::ComputeLanguageLayout(t);
   return t;
 }
 
 inline std::vector<Texts> TextsOf(const kv::StringTable& t) {
   std::vector<Texts> out;
-  for (const auto& l : t.languages) out.push_back(l.texts);
+  for (const auto& l : t.languages) {
+    Texts& texts = out.emplace_back();
+    for (size_t k = 0; k < l.texts.size(); ++k) texts.emplace_back(l.texts[k]);
+  }
   return out;
 }
 
@@ -77,6 +80,22 @@ inline Bytes StringsFile(const std::vector<Texts>& languages, const std::vector<
     const Bytes data = StringData(languages[j]);
     b.insert(b.end(), data.begin(), data.end());
   }
+  return b;
+}
+
+// A strings.bin of one language from its string offsets and raw string data,
+// with the language table at `lengthHdr`.
+inline Bytes OneLanguageFile(const std::vector<uint32_t>& offsets, const Bytes& data, uint16_t lengthHdr = 32) {
+  Bytes b;
+  AppendU32(b, 0x01003456);              // StrConst
+  PutU16(b, lengthHdr);                  // LengthHdr
+  PutU16(b, 1);                          // CountLang
+  PutU16(b, uint16_t(offsets.size()));   // CountStr
+  b.resize(lengthHdr, 0);                // ZeroHdr and whatever a longer header holds
+  AppendU32(b, uint32_t(data.size()));   // data length
+  AppendU32(b, uint32_t(lengthHdr) + 8); // block offset
+  for (uint32_t e : offsets) AppendU32(b, e);
+  b.insert(b.end(), data.begin(), data.end());
   return b;
 }
 
