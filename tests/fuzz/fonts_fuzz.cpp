@@ -2,10 +2,7 @@
 // UnPack into glyph pictures, Read Dirs and Compile of what was unpacked,
 // and the font file that Compile wrote, read again. Any input must end in a
 // result or a kv::Error, never a crash.
-#include <unistd.h>
-
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,22 +16,17 @@
 #include "resources/fonts/font_format.h"
 #include "resources/fonts/font_scan.h"
 #include "resources/fonts/font_unpack.h"
+#include "fuzz_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("kv-fonts-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(d / "Rom");
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Scratch(), ec);
-    });
-    return d;
-  }();
-  return dir;
+  static const kvfuzz::ScratchFolder dir("kv-fonts-fuzz");
+  static const bool rom = fs::create_directories(dir.path() / "Rom");
+  (void)rom;
+  return dir.path();
 }
 
 template <typename F>
