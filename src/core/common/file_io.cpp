@@ -370,6 +370,7 @@ std::vector<uint8_t> InputFile::readRange(uint64_t offset, size_t length) {
 
 namespace {
 constexpr size_t kPendingBytes = size_t(64) << 10;
+constexpr uint64_t kPageBytes = 4096;
 }
 
 OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {
@@ -477,8 +478,12 @@ void OutputFile::copyFrom(InputFile& in, uint64_t offset, uint64_t length, const
   uint64_t copied = 0;
 #if defined(__linux__)
   // In the kernel first; a file system or kernel that cannot (another file
-  // system, an old kernel) hands the rest to the buffered copy below.
-  while (copied < length) {
+  // system, an old kernel) hands the rest to the buffered copy below. Only
+  // when source and target share their place within a page: otherwise the
+  // kernel shifts every page on its way (a section after the 100-byte header
+  // of an image), and on ext4 that is about a fifth slower than the buffer.
+  const bool pagesMeet = (offset - position_) % kPageBytes == 0;
+  while (pagesMeet && copied < length) {
     if (progress) progress->throwIfCancelled();
     loff_t from = loff_t(offset + copied);
     loff_t to = loff_t(position_);

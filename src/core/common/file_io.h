@@ -80,7 +80,8 @@ class OutputFile {
   void writeAt(uint64_t offset, std::span<const uint8_t> data);
   // Copies [offset, offset + length) of an input file to the end; refuses a
   // range the file does not hold. The bytes move inside the kernel where it
-  // can (copy_file_range), else through a buffer. With `progress`, asks it
+  // can (copy_file_range) and both offsets lie alike within a page, else
+  // through a buffer. With `progress`, asks it
   // between chunks of about 1 MiB whether to stop (Progress::throwIfCancelled).
   void copyFrom(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress = nullptr);
   // Reads back [offset, end) of what was written, in pieces.
