@@ -1,7 +1,9 @@
 #include "core/common/ini_file.h"
 
-// Plain char storage: values are UTF-8 text passed through unchanged.
+// Plain char storage: values are UTF-8 text passed through unchanged. The
+// template is built here, the only user, so no shared library is needed.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <cerrno>
