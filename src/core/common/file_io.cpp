@@ -262,20 +262,24 @@ fs::path FolderOf(const fs::path& target) {
 }
 
 // Refuses a target that exists and is not a regular file (following links:
-// a link to a device is a device).
-void RequireReplaceable(const fs::path& target) {
+// a link to a device is a device). Tells whether something is there.
+bool RequireReplaceable(const fs::path& target) {
   StatBuf st{};
-  if (StatPath(target, st) == 0 && !IsRegular(st)) throw NotRegular(target, st, "it is not replaced");
+  if (StatPath(target, st) != 0) return errno != ENOENT;
+  if (!IsRegular(st)) throw NotRegular(target, st, "it is not replaced");
+  return true;
 }
 
 // Gives the new file the mode, owner and group of the file it replaces.
+// Refuses, as RequireReplaceable, a target that is not a regular file.
 void KeepAttributesOf(const fs::path& target, int fd) {
 #ifdef _WIN32
-  (void)target;
+  RequireReplaceable(target);
   (void)fd;
 #else
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (::stat(target.c_str(), &st) != 0) return;
+  if (!S_ISREG(st.st_mode)) throw NotRegular(target, st, "it is not replaced");
   // Owner and group first (changing them clears the set-id bits), the owner
   // only where the system allows it, the group where we belong to it.
   if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(fd, uid_t(-1), st.st_gid);
@@ -374,7 +378,7 @@ constexpr uint64_t kPageBytes = 4096;
 }
 
 OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {
-  RequireReplaceable(target_);
+  targetExisted_ = RequireReplaceable(target_);
   const fs::path folder = FolderOf(target_);
   RemoveStaleTemporaries(folder);
 #if defined(__linux__) && defined(O_TMPFILE)
@@ -513,7 +517,6 @@ void OutputFile::copyFrom(InputFile& in, uint64_t offset, uint64_t length, const
 
 void OutputFile::prepareCommit() {
   flush();
-  RequireReplaceable(target_);
   KeepAttributesOf(target_, fd_);
 #if defined(__linux__)
   if (temp_.empty()) {
@@ -546,7 +549,34 @@ void OutputFile::finishCommit() {
   ForgetLive(liveSlot_);
 }
 
+bool OutputFile::linkAsNewTarget() {
+#if defined(__linux__)
+  if (!temp_.empty() || targetExisted_) return false;
+  flush();
+  // linkat never replaces a name: a file (or link) that appeared meanwhile
+  // makes it fail, and the rename path below handles that target.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno == EEXIST) return false;
+    throw FileError("Cannot create", PathToUtf8(target_), errno);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (CloseFd(fd) != 0) {
+    // Nothing was there before: take the incomplete file away again.
+    const int e = errno;
+    ::unlink(target_.c_str());
+    throw FileError("Cannot write", PathToUtf8(target_), e);
+  }
+  committed_ = true;
+  return true;
+#else
+  return false;
+#endif
+}
+
 void OutputFile::commit() {
+  if (linkAsNewTarget()) return;
   prepareCommit();
   finishCommit();
 }

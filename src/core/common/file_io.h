@@ -102,6 +102,9 @@ class OutputFile {
   // closed; then it is renamed over the target.
   void prepareCommit();
   void finishCommit();
+  // An unnamed file whose target does not exist is linked in under the
+  // target's own name in one step; false when that does not apply.
+  bool linkAsNewTarget();
 
   fs::path target_;
   fs::path temp_;      // the temporary file's name; empty while it has none
@@ -110,6 +113,7 @@ class OutputFile {
   uint64_t position_ = 0;
   std::vector<uint8_t> pending_;  // written, not yet handed to the system
   bool committed_ = false;
+  bool targetExisted_ = false;  // something had the target's name at the start
 };
 
 // Several outputs that appear together: each is written in full as an

@@ -31,16 +31,30 @@ class FileIoTest : public kvtest::TempDirTest {
 };
 
 TEST_F(FileIoTest, OutputAppearsOnlyOnCommit) {
-  const auto target = dir / "FW.mod";
-  WriteFile(target, std::string("old"));
-  {
-    kv::OutputFile out(target);
-    out.write("new bytes", 9);
-    EXPECT_EQ(ReadText(target), "old") << "target untouched while writing";
-    out.commit();
+  // A target that is there from the start, one that is not, and one that
+  // another program creates while the output is written: each ends up
+  // holding the complete new file, with nothing else left in the folder.
+  enum class Before { Exists, Absent, AppearsWhileWriting };
+  for (const Before before : {Before::Exists, Before::Absent, Before::AppearsWhileWriting}) {
+    SCOPED_TRACE(int(before));
+    const auto folder = dir / std::to_string(int(before));
+    kv::fs::create_directories(folder);
+    const auto target = folder / "FW.mod";
+    if (before == Before::Exists) WriteFile(target, std::string("old"));
+    {
+      kv::OutputFile out(target);
+      out.write("new bytes", 9);
+      if (before == Before::AppearsWhileWriting) WriteFile(target, std::string("other"));
+      if (before == Before::Absent) {
+        EXPECT_FALSE(kv::fs::exists(target)) << "no partial file under the name";
+      } else if (before == Before::Exists) {
+        EXPECT_EQ(ReadText(target), "old") << "target untouched while writing";
+      }
+      out.commit();
+    }
+    EXPECT_EQ(ReadText(target), "new bytes");
+    EXPECT_EQ(EntriesIn(folder), 1u) << "no temporary file left behind";
   }
-  EXPECT_EQ(ReadText(target), "new bytes");
-  EXPECT_EQ(EntriesIn(dir), 1u) << "no temporary file left behind";
 }
 
 TEST_F(FileIoTest, AbandonedOutputLeavesOldFileAndNoTemporary) {
