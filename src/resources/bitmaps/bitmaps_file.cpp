@@ -58,6 +58,9 @@ TBitmapHeader ReadBitmapHeader(ByteReader& r) {
 }
 
 std::vector<TBitmapData> ReadBitmapTable(ByteReader& r, const TBitmapHeader& header) {
+  if (header.CountGroup > kMaxBitmapGroups) {
+    r.fail(fmt::format("{} groups are more than a file may hold ({})", header.CountGroup, kMaxBitmapGroups));
+  }
   const uint64_t count = header.pictureCount();
   RequireRange(r, TBitmapHeader::kSize, count * TBitmapData::kSize, fmt::format("picture table of {} entries", count),
                "bytes");

@@ -71,8 +71,9 @@ bool CheckBitmapsFile(const std::filesystem::path& file);
 
 // The 32-byte header at the reader's start.
 TBitmapHeader ReadBitmapHeader(ByteReader& r);
-// The CountGroup * CountPicture table entries from byte 32; refuses a table
-// that the file cannot hold before reading any of it.
+// The CountGroup * CountPicture table entries from byte 32; refuses more
+// than kMaxBitmapGroups groups, and a table that the file cannot hold,
+// before reading any of it.
 std::vector<TBitmapData> ReadBitmapTable(ByteReader& r, const TBitmapHeader& header);
 // Every picture block the table points to. Refuses, naming the group, the
 // picture and the offset: a block, its data or a frame past the end of the

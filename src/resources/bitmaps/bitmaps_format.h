@@ -144,6 +144,10 @@ constexpr PictureKind PictureKindOf(uint8_t flags) {
 // small enough that a lying header cannot ask for gigabytes.
 inline constexpr uint64_t kMaxBitmapPixels = uint64_t(4096) * 4096;
 
+// Most groups a file may have: each one is a folder on unpack and a page in
+// the editor even without pictures, and cameras use a handful.
+inline constexpr uint32_t kMaxBitmapGroups = 1024;
+
 // "Group #g picture 007" for details and reports.
 std::string PictureLabel(int group, int number);
 

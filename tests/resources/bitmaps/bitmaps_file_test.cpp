@@ -93,6 +93,10 @@ TEST_P(LyingFileTest, IsRefusedNamingThePictureAndOffset) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, LyingFileTest,
     ::testing::Values(
+        // Every group is a folder on unpack and a page in the window, even
+        // when it holds no picture.
+        Lie{"more groups than a file may hold", kvtest::hand::kCountGroup, 1025,
+            "1025 groups are more than a file may hold (1024)", true},
         Lie{"a table longer than the file", kvtest::hand::kCountPicture, 0xFFFF, "picture table of 65535 entries",
             true},
         Lie{"a picture offset past the end", kvtest::hand::kEntry1Offset, 146,

@@ -39,6 +39,7 @@ struct LeBytes {
 
 // Offsets of the fields that the refusal tests change in HandBuiltBitmaps().
 namespace hand {
+inline constexpr size_t kCountGroup = 8;
 inline constexpr size_t kCountPicture = 10;
 inline constexpr size_t kEntry1Offset = 32;         // OffsetPictFile of picture 1
 inline constexpr size_t kEntry1Length = 36;         // LengthPictFile of picture 1
