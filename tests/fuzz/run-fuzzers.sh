@@ -4,12 +4,14 @@
 # then merges what it found into the target's corpus (-merge=1 keeps only
 # inputs that add coverage) and copies any failing input into crashers/.
 # Prints, per target, the executions, the time and the findings.
-#   tests/fuzz/run-fuzzers.sh [SECONDS] [PARALLEL]
-# PARALLEL targets run at once (default 1). Needs clang and libFuzzer's
+#   tests/fuzz/run-fuzzers.sh [SECONDS] [PARALLEL] [TARGET...]
+# PARALLEL targets run at once (default 1). TARGETs (e.g. strings_fuzz)
+# choose some of the targets; all of them by default. Needs clang and libFuzzer's
 # runtime (Debian: clang, libclang-rt-14-dev); asks apt for them when missing.
 set -euo pipefail
 seconds=${1:-300}
 parallel=${2:-1}
+shift $(($# < 2 ? $# : 2))
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$root/build-fuzz
@@ -27,8 +29,13 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-targets=()
-for source in "$here"/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in "$here"/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+for target in "${targets[@]}"; do
+  [ -f "$here/$target.cpp" ] || { echo "no fuzz target $target (tests/fuzz/$target.cpp)" >&2; exit 2; }
+done
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKV_BUILD_GUI=OFF -DKV_FUZZ=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}"
