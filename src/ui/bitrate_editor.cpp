@@ -233,13 +233,8 @@ void BitrateEditor::showEvent(QShowEvent* event) {
 }
 
 void BitrateEditor::closeEvent(QCloseEvent* event) {
-  if (runner_->isBusy()) {
-    event->ignore();
-    runner_->cancel();
-    connect(runner_, &TaskRunner::finished, this, &QWidget::close, Qt::SingleShotConnection);
-    return;
-  }
-  QDialog::closeEvent(event);
+  // A running search is stopped first; the window closes when it has.
+  if (!PutOffCloseWhileBusy(this, runner_, event)) QDialog::closeEvent(event);
 }
 
 void BitrateEditor::done(int result) {

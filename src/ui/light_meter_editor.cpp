@@ -385,13 +385,7 @@ void LightMeterEditor::showEvent(QShowEvent* event) {
 
 void LightMeterEditor::closeEvent(QCloseEvent* event) {
   // A running search is stopped first; the window closes when it has.
-  if (runner_->isBusy()) {
-    event->ignore();
-    runner_->cancel();
-    connect(runner_, &TaskRunner::finished, this, &QWidget::close, Qt::SingleShotConnection);
-    return;
-  }
-  QDialog::closeEvent(event);
+  if (!PutOffCloseWhileBusy(this, runner_, event)) QDialog::closeEvent(event);
 }
 
 void LightMeterEditor::done(int result) {

@@ -3,6 +3,7 @@
 // What every window test needs: a fresh application folder (also the working
 // folder), a context over it, scripted file dialogs and a message recorder.
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,6 +60,17 @@ inline void WriteBytes(const QString& path, std::span<const uint8_t> bytes) {
   kvtest::Require(f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                       f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size()),
                   "writing " + path.toStdString());
+}
+
+// Triggers the menu item `item` of an editor window and waits until the
+// work it started has ended; a missing item or work that never ends ends
+// the test run.
+template <typename Window>
+void TriggerAndWait(Window& window, const char* item) {
+  QAction* action = window.menuAction(QString::fromLatin1(item));
+  kvtest::Require(action != nullptr, std::string("menu item ") + item);
+  action->trigger();
+  kvtest::Require(window.runner()->waitForIdle(), std::string(item) + " did not end");
 }
 
 inline QByteArray ReadBytes(const QString& path) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_fixture.h"
 #include "resources/bitmaps/bitmaps_fixtures.h"
 #include "resources/colour/colour_table.h"
 #include "ui/bitmaps_editor.h"
@@ -44,12 +45,7 @@ class BitmapsEditorTest : public QObject {
       QCoreApplication::processEvents();
       kvtest::Require(window.runner()->waitForIdle(), "the file is read");
     }
-    void trigger(const char* item) {
-      QAction* action = window.menuAction(QString::fromLatin1(item));
-      kvtest::Require(action != nullptr, std::string("menu item ") + item);
-      action->trigger();
-      kvtest::Require(window.runner()->waitForIdle(), std::string(item) + " did not end");
-    }
+    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
     QString header(int column) const {
       const QTableWidgetItem* item = window.headerGrid()->item(1, column);
       return item ? item->text() : QString();

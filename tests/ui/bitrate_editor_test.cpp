@@ -25,12 +25,7 @@ class BitrateEditorTest : public QObject {
       kvtestapp::WriteBytes(path, bytes);
       return path;
     }
-    void trigger(const char* item) {
-      QAction* action = window.menuAction(QString::fromLatin1(item));
-      QVERIFY2(action, item);
-      action->trigger();
-      QVERIFY(window.runner()->waitForIdle());
-    }
+    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
     void open(const QString& path) {
       dialogs.push(path);
       trigger("Open");

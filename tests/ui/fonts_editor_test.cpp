@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_fixture.h"
 #include "resources/fonts/font_fixtures.h"
 #include "ui/common/app_context.h"
 #include "ui/common/message_sink.h"
@@ -46,12 +47,7 @@ class FontsEditorTest : public QObject {
       kvtest::WriteFile(rom() / name, file);
       return file;
     }
-    void trigger(const char* item) {
-      QAction* action = window.menuAction(QString::fromLatin1(item));
-      kvtest::Require(action != nullptr, std::string("menu item ") + item);
-      action->trigger();
-      kvtest::Require(window.runner()->waitForIdle(), std::string(item) + " did not end");
-    }
+    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
     QString cell(QTableWidget* grid, int row, int column) const { return grid->item(row, column)->text(); }
     bool checked(int row) const {
       return window.codeGrid()->item(row, FontsEditor::kCodeSel)->checkState() == Qt::Checked;

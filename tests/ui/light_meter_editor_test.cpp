@@ -30,12 +30,7 @@ class LightMeterEditorTest : public QObject {
       kvtestapp::WriteBytes(path, bytes);
       return path;
     }
-    void trigger(const char* item) {
-      QAction* action = window.menuAction(QString::fromLatin1(item));
-      QVERIFY2(action, item);
-      action->trigger();
-      QVERIFY(window.runner()->waitForIdle());
-    }
+    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
     void search(const QString& path) {
       dialogs.push(path);
       trigger("Search");

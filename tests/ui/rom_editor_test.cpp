@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_fixture.h"
 #include "core/common/ini_file.h"
 #include "resources/rom/rom_fixtures.h"
 #include "ui/common/app_context.h"
@@ -38,12 +39,7 @@ class RomEditorTest : public QObject {
     kvtest::fs::path rom() const { return kvui::ToPath(dir.filePath("Rom")); }
     void put(const char* name, const Bytes& bytes) const { kvtest::WriteFile(sections() / name, bytes); }
     // Runs a menu item and waits for its command to end.
-    void trigger(const char* item) {
-      QAction* action = window.menuAction(QString::fromLatin1(item));
-      kvtest::Require(action != nullptr, std::string("menu item ") + item);
-      action->trigger();
-      kvtest::Require(window.runner()->waitForIdle(), std::string(item) + " did not end");
-    }
+    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
     QString cell(int row, int column) const { return window.grid()->item(row, column)->text(); }
     bool checked(int row) const { return window.grid()->item(row, RomEditor::kSel)->checkState() == Qt::Checked; }
     void setChecked(int row, bool on) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_fixture.h"
 #include "resources/strings/strings_fixtures.h"
 #include "resources/strings/strings_sample.h"
 #include "resources/strings/strings_workbook.h"
@@ -48,12 +49,7 @@ class StringsEditorTest : public QObject {
       put(bytes);
       window.show();
     }
-    void trigger(const char* item) {
-      QAction* action = window.menuAction(QString::fromLatin1(item));
-      QVERIFY2(action, item);
-      action->trigger();
-      QVERIFY(window.runner()->waitForIdle());
-    }
+    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
     QTableWidget* header() const { return window.headerGrid(); }
     QTableView* grid() const { return window.stringGrid(); }
     QString text(int row, int column) const {

@@ -1,12 +1,15 @@
 #include "ui/common/window_tools.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <algorithm>
+
+#include "ui/common/task_runner.h"
 
 namespace kvui {
 
@@ -46,6 +49,14 @@ void CentreOnScreen(QWidget* window) {
 void ResetProgressBar(QProgressBar* bar) {
   bar->setRange(0, std::max(bar->maximum(), 1));
   bar->setValue(0);
+}
+
+bool PutOffCloseWhileBusy(QWidget* window, TaskRunner* runner, QCloseEvent* event) {
+  if (!runner->isBusy()) return false;
+  event->ignore();
+  runner->cancel();
+  QObject::connect(runner, &TaskRunner::finished, window, &QWidget::close, Qt::SingleShotConnection);
+  return true;
 }
 
 }  // namespace kvui

@@ -5,6 +5,7 @@
 #include <QValidator>
 
 class QAction;
+class QCloseEvent;
 class QLineEdit;
 class QMenuBar;
 class QProgressBar;
@@ -38,5 +39,10 @@ void ResetProgressBar(QProgressBar* bar);
 
 // Moves a window to the middle of the screen it is on.
 void CentreOnScreen(QWidget* window);
+
+class TaskRunner;
+// While `runner` works, a close request stops it and is put off: the
+// window closes once the call has ended. True when the close was put off.
+bool PutOffCloseWhileBusy(QWidget* window, TaskRunner* runner, QCloseEvent* event);
 
 }  // namespace kvui
