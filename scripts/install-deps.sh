@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins
   xvfb xauth gzip time python3 python3-openpyxl
-  x11-utils imagemagick
+  x11-utils xdotool imagemagick
   dpkg-dev file
 )
 

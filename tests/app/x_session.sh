@@ -1,12 +1,21 @@
 # Shared by the tests that run the real kestrova on the X display that
 # xvfb-run provides. Source it, then:
 #   start_kestrova BINARY OUT_DIR   starts the program in a private session
-#                                   under OUT_DIR (sets $pid)
+#                                   under OUT_DIR (sets $pid): new_session
+#                                   then launch_kestrova
+#   new_session OUT_DIR             a fresh private session; a program that
+#                                   lies outside a build folder keeps its
+#                                   files in $out/config/kestrova
+#   launch_kestrova BINARY          starts the program in that session
 #   wait_main_window                waits for the main window (sets $id)
 
 start_kestrova() {
-  local binary=$1
-  out=$2
+  new_session "$2"
+  launch_kestrova "$1"
+}
+
+new_session() {
+  out=$1
   rm -rf "$out"
   mkdir -p "$out/tmp" "$out/work" "$out/run" "$out/config"
   chmod 700 "$out/run"
@@ -18,7 +27,10 @@ start_kestrova() {
   # A real window on the virtual display, whatever the caller's environment says.
   export QT_QPA_PLATFORM=xcb
   cd "$out/work"
-  "$binary" >"$out/stdout.log" 2>"$out/stderr.log" &
+}
+
+launch_kestrova() {
+  "$1" >"$out/stdout.log" 2>"$out/stderr.log" &
   pid=$!
   trap 'kill "$pid" 2>/dev/null || true' EXIT
 }
