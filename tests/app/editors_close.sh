@@ -64,13 +64,5 @@ t|b|Bitrate Editor
 t|s|Search Palettes
 ITEMS
 
-id=$(window_named "KV  (ver.")
-python3 "$here/x_close_window.py" "$id"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "kestrova still runs 10 s after its main window was closed"; exit 1
-fi
+close_main_window
 [ "$failed" -eq 0 ]

@@ -8,6 +8,8 @@
 #                                   files in $out/config/kestrova
 #   launch_kestrova BINARY          starts the program in that session
 #   wait_main_window                waits for the main window (sets $id)
+#   close_main_window               closes it as a window manager does and
+#                                   fails unless the program ends within 10 s
 
 start_kestrova() {
   new_session "$2"
@@ -44,5 +46,17 @@ wait_main_window() {
     sleep 0.1
   done
   echo "no main window appeared"
+  exit 1
+}
+
+close_main_window() {
+  python3 "$(dirname "${BASH_SOURCE[0]}")/x_close_window.py" "$id"
+  # The fade-out takes 1.5 s.
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "kestrova still runs 10 s after its main window was closed"
+  xwininfo -root -tree | grep '"KV  (ver\.' || true
   exit 1
 }
