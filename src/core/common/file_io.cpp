@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #ifdef _WIN32
 #include <io.h>
@@ -375,6 +378,8 @@ std::vector<uint8_t> InputFile::readRange(uint64_t offset, size_t length) {
 namespace {
 constexpr size_t kPendingBytes = size_t(64) << 10;
 constexpr uint64_t kPageBytes = 4096;
+// The part of an input mapped at a time by a mapped copy.
+constexpr uint64_t kMapWindow = uint64_t(32) << 20;
 }
 
 OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {
@@ -477,15 +482,52 @@ void OutputFile::readBackAt(uint64_t offset, std::span<uint8_t> out) {
   }
 }
 
+#if defined(__linux__)
+uint64_t OutputFile::copyMapped(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress) {
+  uint64_t copied = 0;
+  while (copied < length) {
+    const uint64_t at = offset + copied;
+    const uint64_t windowStart = at - at % kPageBytes;
+    const uint64_t lead = at - windowStart;
+    const uint64_t take = std::min<uint64_t>(length - copied, kMapWindow - lead);
+    void* window = ::mmap(nullptr, size_t(lead + take), PROT_READ, MAP_SHARED | MAP_POPULATE, in.fd_, off_t(windowStart));
+    if (window == MAP_FAILED) break;
+    const uint8_t* p = static_cast<const uint8_t*>(window) + lead;
+    uint64_t done = 0;
+    int error = 0;
+    while (done < take && error == 0) {
+      if (progress && progress->isCancelled()) break;
+      const size_t n = size_t(std::min<uint64_t>(take - done, kCopyChunk));
+      const int64_t w = PWrite(fd_, p + done, n, position_);
+      if (w > 0) {
+        done += uint64_t(w);
+        position_ += uint64_t(w);
+      } else {
+        error = w < 0 ? errno : ENOSPC;
+      }
+    }
+    ::munmap(window, size_t(lead + take));
+    copied += done;
+    // A page the file no longer holds (shortened by another program while
+    // mapped) fails the write with EFAULT rather than a signal: the buffered
+    // copy then finds the end and says where.
+    if (error == EFAULT) break;
+    if (error != 0) throw FileError("Cannot write", PathToUtf8(target_), error);
+    if (done < take) break;  // cancelled: the caller asks again and stops
+  }
+  return copied;
+}
+#endif
+
 void OutputFile::copyFrom(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress) {
   flush();
   uint64_t copied = 0;
 #if defined(__linux__)
   // In the kernel first; a file system or kernel that cannot (another file
-  // system, an old kernel) hands the rest to the buffered copy below. Only
-  // when source and target share their place within a page: otherwise the
-  // kernel shifts every page on its way (a section after the 100-byte header
-  // of an image), and on ext4 that is about a fifth slower than the buffer.
+  // system, an old kernel) hands the rest to the copies below. Only when
+  // source and target share their place within a page: otherwise the kernel
+  // shifts every page on its way (a section after the 100-byte header of an
+  // image), and on ext4 that is slower than the mapped copy below.
   const bool pagesMeet = (offset - position_) % kPageBytes == 0;
   while (pagesMeet && copied < length) {
     if (progress) progress->throwIfCancelled();
@@ -503,6 +545,9 @@ void OutputFile::copyFrom(InputFile& in, uint64_t offset, uint64_t length, const
     copied += uint64_t(r);
     position_ += uint64_t(r);
   }
+  // From a mapping of the input: each page is copied once, from the input's
+  // cached pages into the output, where a buffer costs a second copy.
+  if (copied < length) copied += copyMapped(in, offset + copied, length - copied, progress);
 #endif
   if (copied < length) {
     in.forEachChunk(offset + copied, length - copied, [&](std::span<const uint8_t> chunk) {

@@ -81,7 +81,7 @@ class OutputFile {
   // Copies [offset, offset + length) of an input file to the end; refuses a
   // range the file does not hold. The bytes move inside the kernel where it
   // can (copy_file_range) and both offsets lie alike within a page, else
-  // through a buffer. With `progress`, asks it
+  // from a mapping of the input, else through a buffer. With `progress`, asks it
   // between chunks of about 1 MiB whether to stop (Progress::throwIfCancelled).
   void copyFrom(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress = nullptr);
   // Reads back [offset, end) of what was written, in pieces.
@@ -98,6 +98,10 @@ class OutputFile {
   void readBackAt(uint64_t offset, std::span<uint8_t> out);
   void flush();
   void writeThrough(const void* data, size_t length, uint64_t offset);
+  // copyFrom's copy from a mapping of the input, a window at a time; returns
+  // how much it copied, less than `length` when the input cannot be mapped,
+  // ends early or the progress asks to stop.
+  uint64_t copyMapped(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress);
   // commit() in two steps: the complete file gets its temporary name and is
   // closed; then it is renamed over the target.
   void prepareCommit();

@@ -81,6 +81,98 @@ TEST_F(FileIoTest, WriteAtPatchesAndReadBackSeesIt) {
   EXPECT_THROW(out.writeAt(7, patch), kv::Error) << "patches stay inside what was written";
 }
 
+// copyFrom takes several ways (in the kernel when source and target share
+// their place within a page, from a mapping of the input a window at a time
+// otherwise); each must give the same bytes wherever the range lies.
+TEST_F(FileIoTest, CopyFromGivesTheSameBytesWhateverTheAlignment) {
+  struct Case {
+    const char* name;
+    size_t before;  // bytes written before the copy
+    uint64_t offset;
+    uint64_t length;
+  };
+  const size_t mib = size_t(1) << 20;
+  const Case cases[] = {
+      {"pages meet", 0, 0, 3 * mib + 5},
+      {"after a 100-byte header", 100, 0, 3 * mib + 5},
+      {"from inside the input", 0, 356, 3 * mib},
+      {"across mapping windows", 7, 4095, 33 * mib + 3},
+      {"nothing", 5, 10, 0},
+  };
+  std::vector<uint8_t> source(34 * mib);
+  uint32_t x = 1;
+  for (auto& b : source) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
+  WriteFile(dir / "in.bin", source);
+  kv::InputFile in(dir / "in.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto target = dir / "out.bin";
+    {
+      kv::OutputFile out(target);
+      out.fill(c.before, 0xA5);
+      out.copyFrom(in, c.offset, c.length);
+      EXPECT_EQ(out.position(), c.before + c.length);
+      out.commit();
+    }
+    std::vector<uint8_t> expected(c.before, 0xA5);
+    expected.insert(expected.end(), source.begin() + ptrdiff_t(c.offset), source.begin() + ptrdiff_t(c.offset + c.length));
+    EXPECT_TRUE(kvtest::ReadFile(target) == expected);
+  }
+}
+
+// A range the input does not hold, an input shortened by another program
+// while it is copied, and a cancel: each is an Error, never a crash (a
+// mapped page past the end of a file would be a SIGBUS if it were read
+// directly), and the target never appears.
+TEST_F(FileIoTest, CopyFromRefusesWhatTheInputDoesNotHold) {
+  const auto input = dir / "in.bin";
+  const uint64_t size = uint64_t(5) << 20;
+  struct Hook : kv::Progress {
+    std::function<bool()> onAsk;
+    void setMaximum(int64_t) override {}
+    void setValue(int64_t) override {}
+    bool isCancelled() const override { return onAsk(); }
+  };
+  struct Case {
+    const char* name;
+    uint64_t offset;
+    uint64_t length;
+    std::function<bool()> onAsk;  // called between chunks
+    kv::ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"past the end", 100, size, [] { return false; }, kv::ErrorKind::FileAccess},
+      {"shortened while copied", 100, size - 200,
+       [&] {
+         EXPECT_EQ(::truncate(input.c_str(), 4096), 0);
+         return false;
+       },
+       kv::ErrorKind::FileAccess},
+      {"cancelled", 100, size - 200, [] { return true; }, kv::ErrorKind::Cancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(input, std::vector<uint8_t>(size, 0x5A));
+    kv::InputFile in(input);
+    const auto target = dir / "out.bin";
+    Hook hook;
+    bool asked = false;
+    hook.onAsk = [&] {
+      if (asked) return c.name == std::string("cancelled");
+      asked = true;
+      return c.onAsk();
+    };
+    EXPECT_TRUE(kvtest::Refuses(
+        [&] {
+          kv::OutputFile out(target);
+          out.copyFrom(in, c.offset, c.length, &hook);
+          out.commit();
+        },
+        c.kind, c.kind == kv::ErrorKind::Cancelled ? kv::kCancelledText : kv::kFileError));
+    EXPECT_FALSE(kv::fs::exists(target));
+  }
+}
+
 TEST_F(FileIoTest, MissingInputNamesTheFile) {
   EXPECT_TRUE(kvtest::Refuses([&] { kv::InputFile in(dir / "absent.bin"); }, kv::ErrorKind::FileAccess, kv::kFileError,
                               "absent.bin"));
