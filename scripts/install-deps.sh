@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libdeflate-dev libpng-dev libsimpleini-dev libcli11-dev libfmt-dev nlohmann-json3-dev
+  zlib1g-dev libdeflate-dev libisal-dev libpng-dev libsimpleini-dev libcli11-dev libfmt-dev nlohmann-json3-dev
   libxlsxwriter-dev libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins
