@@ -30,6 +30,16 @@ user="$out/config/kestrova"
 [ -d "$user/pal" ] || fail "the carried palettes are not in $user"
 [ -f "$user/kv.ini" ] || fail "kv.ini is not in $user"
 
+# The strings workbook's code is loaded from the installed library folder
+# when a workbook is first written or read.
+cli=("$prefix/bin/kestrova-cli" --app-dir "$out/work" --ini "$out/work/kv.ini")
+mkdir -p "$out/work"
+"$prefix/bin/kestrova-cli" sample -o "$out/work" >/dev/null
+"${cli[@]}" extract "$out/work/sample-address.bin" >/dev/null
+"${cli[@]}" rom unpack >/dev/null
+"${cli[@]}" strings export >"$out/export.log" 2>&1 || fail "strings export failed: $(cat "$out/export.log")"
+"${cli[@]}" strings import >"$out/import.log" 2>&1 || fail "strings import failed: $(cat "$out/import.log")"
+
 if [ "$kind" = gui ]; then
   # The desktop application writes kv.ini with the default folders at start.
   rm -f "$user/kv.ini"

@@ -1,16 +1,12 @@
 #include "resources/strings/strings_workbook.h"
 
 #include <fmt/format.h>
-#include <xlsxwriter.h>
 
-#include <cerrno>
-#include <cstring>
 #include <random>
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
-#include "resources/strings/workbook_text.h"
-#include "resources/strings/xlsx_reader.h"
+#include "resources/strings/workbook/workbook_module.h"
 
 namespace kv {
 
@@ -20,7 +16,6 @@ namespace fs = std::filesystem;
 
 // The largest workbook file read.
 constexpr uint64_t kMaxWorkbookSize = uint64_t(256) << 20;
-constexpr double kColumnWidth = 30;
 
 // A file for the workbook library to write, which opens its output by name;
 // removed when the writing is over.
@@ -40,14 +35,6 @@ class ScratchFile {
 
  private:
   fs::path path_;
-};
-
-// Closes a workbook the library still holds when writing stops half-way.
-struct WorkbookCloser {
-  lxw_workbook* workbook = nullptr;
-  ~WorkbookCloser() {
-    if (workbook) workbook_close(workbook);
-  }
 };
 
 bool AllEmpty(const StringTable& table, const std::vector<size_t>& kept, size_t row) {
@@ -72,84 +59,42 @@ StringsSaved WriteStringsWorkbook(const fs::path& target, const StringTable& tab
     throw Error(ErrorKind::Refused, kStringTableEmpty,
                 fmt::format("{} strings in {} kept languages", table.stringCount, kept.size()));
   }
-  if (table.stringCount > LXW_ROW_MAX || kept.size() > LXW_COL_MAX) {
-    throw Error(ErrorKind::Refused, kTextNotExported,
-                fmt::format("{} languages of {} strings: a worksheet holds at most {} columns",
-                                              kept.size(), table.stringCount, LXW_COL_MAX));
-  }
   for (size_t j : kept) {
     if (table.languages[j].texts.size() != table.stringCount) {
       throw Error(ErrorKind::Internal, kTextNotExported, fmt::format("language {} holds {} texts, not {}", j + 1,
                                                 table.languages[j].texts.size(), table.stringCount));
     }
   }
+  const WorkbookModule& module = LoadWorkbookModule();
   const size_t rows = table.stringCount;
-  const size_t columns = kept.size();
   const size_t lastRow = rows - 1;
-  const size_t lastColumn = columns - 1;
-  // The extent is the last cell holding a value: keep it when the last row
-  // or the last column would otherwise hold none.
-  const bool markExtent = table.languages[kept[lastColumn]].texts[lastRow].empty() &&
-                          (AllEmpty(table, kept, lastRow) || table.languages[kept[lastColumn]].texts.allEmpty());
+  const size_t lastColumn = kept.size() - 1;
 
   progress.setMaximum(int64_t(rows) + 1);
   ScratchFile scratch;
-  const std::string scratchName = PathToUtf8(scratch.path());
-  lxw_workbook_options options;
-  std::memset(&options, 0, sizeof options);
-  WorkbookCloser closer;
-  closer.workbook = workbook_new_opt(scratchName.c_str(), &options);
-  lxw_workbook* workbook = closer.workbook;
-  if (!workbook) throw FileError("Cannot create", scratchName, errno);
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, kWorkbookSheetName);
-  lxw_format* text = workbook_add_format(workbook);
-  format_set_num_format(text, "@");
-  if (!sheet || !text) throw Error(ErrorKind::Internal, kFileError, "The workbook library cannot make a worksheet");
-  worksheet_set_column(sheet, 0, lxw_col_t(lastColumn), kColumnWidth, text);
-
-  // Row by row, as the rows are laid out in the sheet.
-  for (size_t r = 0; r < rows; ++r) {
-    for (size_t c = 0; c < columns; ++c) {
-      const std::u16string_view t = table.languages[kept[c]].texts[r];
-      if (t.empty()) continue;
-      auto refuse = [&](const std::string& why) {
-        throw Error(ErrorKind::Refused, kTextNotExported,
-                    fmt::format("Language {}, string {}: {}", kept[c] + 1, r + 1, why));
-      };
-      const auto cell = EscapeCellText(t);
-      if (!cell) refuse("the text holds an unpaired surrogate, which a workbook cannot carry");
-      const lxw_error e = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell->c_str(), text);
-      if (e == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) refuse("the text is longer than the 32767 characters of a cell");
-      if (e != LXW_NO_ERROR) refuse(lxw_strerror(e));
-    }
-    if (r % 256 == 255) {
-      progress.setValue(int64_t(r) + 1);
-      progress.throwIfCancelled();
-    }
-  }
-  if (markExtent) worksheet_write_formula_str(sheet, lxw_row_t(lastRow), lxw_col_t(lastColumn), "=\"\"", text, "");
-
-  closer.workbook = nullptr;
-  const lxw_error closed = workbook_close(workbook);
-  if (closed != LXW_NO_ERROR) {
-    throw Error(ErrorKind::FileAccess, kFileError, "Cannot write \"" + scratchName + "\": " + lxw_strerror(closed));
-  }
+  WorksheetToWrite sheet;
+  sheet.file = PathToUtf8(scratch.path());
+  sheet.sheetName = kWorkbookSheetName;
+  sheet.rows = rows;
+  sheet.columns = kept.size();
+  sheet.text = [&](size_t r, size_t c) { return table.languages[kept[c]].texts[r]; };
+  sheet.columnName = [&](size_t c) { return fmt::format("Language {}", kept[c] + 1); };
+  // The extent is the last cell holding a value: keep it when the last row
+  // or the last column would otherwise hold none.
+  sheet.markLastCell = table.languages[kept[lastColumn]].texts[lastRow].empty() &&
+                       (AllEmpty(table, kept, lastRow) || table.languages[kept[lastColumn]].texts.allEmpty());
+  module.writeWorksheet(sheet, progress);
 
   InputFile written(scratch.path());
   OutputFile out(target);
   out.copyFrom(written, 0, written.size());
   out.commit();
   progress.setValue(int64_t(rows) + 1);
-  return {target, columns, rows};
+  return {target, kept.size(), rows};
 }
 
 StringTable ParseStringsWorkbook(std::span<const uint8_t> bytes, const std::string& fileName, Progress& progress) {
-  XlsxReader reader(bytes, fileName);
-  if (reader.firstSheetName() != kWorkbookSheetName) {
-    throw Error(ErrorKind::NotFound, kWorkbookSheetNotFound, fmt::format("The first worksheet of \"{}\" is named \"{}\"; nothing was read",
-                                                    fileName, reader.firstSheetName()));
-  }
-  SheetCells cells = reader.readFirstSheet(progress);
+  const SheetCells cells = LoadWorkbookModule().readFirstWorksheet(bytes, fileName, kWorkbookSheetName, progress);
   if (cells.rows == 0 || cells.columns == 0) {
     throw Error(ErrorKind::NotFound, kStringTableEmpty,
                 fmt::format("The worksheet \"strings\" of \"{}\" holds no value", fileName));

@@ -4,7 +4,7 @@
 #include <zip.h>
 
 #include "resources/strings/strings_fixtures.h"
-#include "resources/strings/xlsx_reader.h"
+#include "resources/strings/workbook/xlsx_reader.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "resources/strings/workbook_text.h"
+#include "resources/strings/workbook/workbook_text.h"
 
 #include <charconv>
 #include <cmath>

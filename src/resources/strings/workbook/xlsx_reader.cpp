@@ -1,4 +1,4 @@
-#include "resources/strings/xlsx_reader.h"
+#include "resources/strings/workbook/xlsx_reader.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/common/error.h"
-#include "resources/strings/workbook_text.h"
+#include "resources/strings/workbook/workbook_text.h"
 
 namespace kv {
 
