@@ -34,11 +34,12 @@ inline std::string ShellQuote(const std::string& s) {
 
 // Runs kestrova-cli with `args` (each quoted), stderr captured into a file.
 // With `timeoutSeconds`, a run that takes longer is killed (status -1).
+// `program` runs another copy of the program.
 inline CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                     int timeoutSeconds = 0) {
+                     int timeoutSeconds = 0, const std::filesystem::path& program = KV_CLI_PATH) {
   const auto errFile = scratch / "cli-stderr.txt";
   std::string cmd = timeoutSeconds > 0 ? "timeout -s KILL " + std::to_string(timeoutSeconds) + " " : std::string();
-  cmd += ShellQuote(KV_CLI_PATH);
+  cmd += ShellQuote(program.string());
   for (const auto& a : args) cmd.append(" ").append(ShellQuote(a));
   cmd.append(" 2>").append(ShellQuote(errFile.string())).append(" </dev/null");
   CliRun run;
