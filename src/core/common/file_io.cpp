@@ -484,6 +484,11 @@ void OutputFile::readBackAt(uint64_t offset, std::span<uint8_t> out) {
 
 #if defined(__linux__)
 uint64_t OutputFile::copyMapped(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress) {
+  // A mapping reads zeros, not an error, from the end of a file to the end
+  // of its page: only what the file held when opened is copied this way,
+  // and its size is asked again afterwards.
+  if (offset >= in.size_) return 0;
+  length = std::min(length, in.size_ - offset);
   uint64_t copied = 0;
   while (copied < length) {
     const uint64_t at = offset + copied;
@@ -515,6 +520,9 @@ uint64_t OutputFile::copyMapped(InputFile& in, uint64_t offset, uint64_t length,
     if (error != 0) throw FileError("Cannot write", PathToUtf8(target_), error);
     if (done < take) break;  // cancelled: the caller asks again and stops
   }
+  StatBuf st{};
+  const uint64_t sizeNow = StatFd(in.fd_, st) == 0 ? uint64_t(st.st_size) : 0;
+  if (sizeNow < offset + copied) throw PastEndError(in.path(), offset, length, sizeNow);
   return copied;
 }
 #endif

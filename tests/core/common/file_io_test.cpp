@@ -126,7 +126,9 @@ TEST_F(FileIoTest, CopyFromGivesTheSameBytesWhateverTheAlignment) {
 // directly), and the target never appears.
 TEST_F(FileIoTest, CopyFromRefusesWhatTheInputDoesNotHold) {
   const auto input = dir / "in.bin";
-  const uint64_t size = uint64_t(5) << 20;
+  // Not a whole number of pages: a mapping reads zeros past the end of the
+  // last one, which must not pass for the file's bytes.
+  const uint64_t size = (uint64_t(5) << 20) + 100;
   struct Hook : kv::Progress {
     std::function<bool()> onAsk;
     void setMaximum(int64_t) override {}
@@ -142,9 +144,16 @@ TEST_F(FileIoTest, CopyFromRefusesWhatTheInputDoesNotHold) {
   };
   const Case cases[] = {
       {"past the end", 100, size, [] { return false; }, kv::ErrorKind::FileAccess},
+      {"past the end, within its last page", 100, size - 50, [] { return false; }, kv::ErrorKind::FileAccess},
       {"shortened while copied", 100, size - 200,
        [&] {
          EXPECT_EQ(::truncate(input.c_str(), 4096), 0);
+         return false;
+       },
+       kv::ErrorKind::FileAccess},
+      {"shortened within its last page", 100, size - 200,
+       [&] {
+         EXPECT_EQ(::truncate(input.c_str(), off_t(size - 1000)), 0);
          return false;
        },
        kv::ErrorKind::FileAccess},
