@@ -7,16 +7,24 @@
 
 namespace kv {
 
+SectionHead ReadSectionHead(InputFile& image, uint64_t start) {
+  std::array<uint8_t, TSectionHeader::kSize + 3> head{};  // zero where the file ends
+  image.readAt(start, head);
+  SectionHead s;
+  s.header = TSectionHeader::parse(head);
+  s.gzip = s.header.Length >= 3 && IsGzipSignature(std::span<const uint8_t>(head).subspan(TSectionHeader::kSize));
+  return s;
+}
+
 std::vector<SectionInfo> ReadSectionInfo(InputFile& image, const THeaderFW& header, TFirmwareType type,
                                          const Progress& progress) {
   std::vector<SectionInfo> out;
   for (const SectionSlot& slot : ListSectionSlots(header, type, image.size())) {
     SectionInfo info;
     info.slot = slot;
-    std::array<uint8_t, TSectionHeader::kSize + 3> head{};  // zero where the file ends
-    image.readAt(slot.start, head);
-    info.header = TSectionHeader::parse(head);
-    info.gzip = IsGzipSignature(std::span<const uint8_t>(head).subspan(TSectionHeader::kSize));
+    const SectionHead head = ReadSectionHead(image, slot.start);
+    info.header = head.header;
+    info.gzip = head.gzip;
 
     info.crcOk = CrcOfRange(image, slot.start + TSectionHeader::kSize, info.header.Length, progress) == info.header.Crc32;
     out.push_back(std::move(info));

@@ -26,6 +26,15 @@ struct SectionInfo {
   bool gzip = false;   // payload starts 1F 8B 08
 };
 
+// The 256-byte header of the section at `start` (zero where the file ends)
+// and whether its payload begins with the gzip signature: a payload too
+// short to hold one does not, whatever bytes follow it.
+struct SectionHead {
+  TSectionHeader header;
+  bool gzip = false;
+};
+SectionHead ReadSectionHead(InputFile& image, uint64_t start);
+
 // Walks the present sections of an opened image: reads each section header,
 // checks the payload's CRC-32 (a payload running past the end of the file is
 // taken as zero bytes from there) and looks for the gzip signature. Asks

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <map>
 
 #include "core/common/crc_range.h"
@@ -133,9 +132,8 @@ class Checker {
                       extent));
       return;
     }
-    std::array<uint8_t, TSectionHeader::kSize + 3> head{};
-    in_.readAt(s.start, head);
-    const TSectionHeader h = TSectionHeader::parse(head);
+    const SectionHead head = ReadSectionHead(in_, s.start);
+    const TSectionHeader& h = head.header;
     const uint64_t payload = s.start + TSectionHeader::kSize;
     if (uint64_t(h.Length) > extent - TSectionHeader::kSize) {
       add(s, verify_kind::kHeader,
@@ -148,7 +146,7 @@ class Checker {
     if (crc != h.Crc32) {
       add(s, verify_kind::kCrc, fmt::format("stored 0x{:08X}, computed 0x{:08X}", h.Crc32, crc));
     }
-    if (IsGzipSignature(std::span<const uint8_t>(head).subspan(TSectionHeader::kSize))) {
+    if (head.gzip) {
       try {
         CheckGzipMember(in_, payload, progress_, kMaxGunzipOutput, payload + h.Length);
       } catch (const Error& e) {

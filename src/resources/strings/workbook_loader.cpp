@@ -36,7 +36,6 @@ const WorkbookModule* LoadModuleFile(std::string& failure) {
     return nullptr;
   }
   const std::filesystem::path folder = program.parent_path();
-  failure.clear();
   for (const std::filesystem::path& candidate :
        {folder / kModuleFile, (folder / KV_WORKBOOK_MODULE_RELDIR / kModuleFile).lexically_normal()}) {
     if (!std::filesystem::is_regular_file(candidate, ec)) {

@@ -82,11 +82,15 @@ TEST_F(SectionInfoTest, CrcAndCompressionVerdicts) {
   changed[300] ^= 1;
   Bytes gzip = kvtest::Section(Bytes{0x1F, 0x8B, 0x08, 0, 0});
   Bytes notGzip = kvtest::Section(Bytes{0x1F, 0x8B, 0x09, 0, 0});
-  auto t = Walk(kvtest::Type7Image(16, {{0, good}, {1, changed}, {2, gzip}, {3, notGzip}}));
+  // A payload of two bytes cannot hold the signature that the byte after it completes.
+  Bytes tooShort = kvtest::Section(Bytes{0x1F, 0x8B, 0x08});
+  kvtest::PutU32(tooShort, 12, 2);
+  auto t = Walk(kvtest::Type7Image(16, {{0, good}, {1, changed}, {2, gzip}, {3, notGzip}, {4, tooShort}}));
   EXPECT_EQ(t.at(1, 10), "Ok !");
   EXPECT_EQ(t.at(2, 10), "Wrong !");
   EXPECT_EQ(t.at(3, 11), "gzip");
   EXPECT_EQ(t.at(4, 11), "no");
+  EXPECT_EQ(t.at(5, 11), "no");
 }
 
 TEST_F(SectionInfoTest, PayloadPastTheEndCountsAsZeros) {
