@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/common/file_io.h"
@@ -23,12 +24,45 @@ void RequireRange(const ByteReader& r, uint64_t start, uint64_t length, const st
   }
 }
 
-void RequireSize(const ByteReader& r, uint64_t width, uint64_t height, const std::string& what) {
-  if (width * height > kMaxBitmapPixels) {
-    r.fail(fmt::format("{}: {} x {} pixels are more than a picture may hold ({})", what, width, height,
-                       kMaxBitmapPixels));
+// What the pictures of a file add up to, against what its size allows.
+class Totals {
+ public:
+  explicit Totals(const ByteReader& r)
+      : r_(r), maxFrames_(r.size() / TFramePicture::kSize), maxPixels_(uint64_t(r.size()) * kMaxBitmapPixelsPerByte) {}
+
+  void requireSize(uint64_t width, uint64_t height, const std::string& what) const {
+    if (width * height > kMaxBitmapPixels) {
+      r_.fail(fmt::format("{}: {} x {} pixels are more than a picture may hold ({})", what, width, height,
+                          kMaxBitmapPixels));
+    }
   }
-}
+
+  // A decodable picture or frame of width x height.
+  void addPixels(uint64_t width, uint64_t height, const std::string& what) {
+    requireSize(width, height, what);
+    pixels_ += width * height;
+    if (pixels_ > std::max(maxPixels_, kMaxBitmapPixels)) {
+      r_.fail(fmt::format("{}: the pictures so far hold {} pixels, more than a file of {} bytes can encode", what,
+                          pixels_, r_.size()));
+    }
+  }
+
+  void addFrames(uint64_t count, const std::string& what) {
+    frames_ += count;
+    if (frames_ > maxFrames_) {
+      r_.fail(fmt::format("{}: the pictures so far list {} frames, more than the {} frame headers a file of {} bytes "
+                          "holds (entries share their frames)",
+                          what, frames_, maxFrames_, r_.size()));
+    }
+  }
+
+ private:
+  const ByteReader& r_;
+  const uint64_t maxFrames_;
+  const uint64_t maxPixels_;
+  uint64_t frames_ = 0;
+  uint64_t pixels_ = 0;
+};
 
 }  // namespace
 
@@ -75,6 +109,7 @@ std::vector<BitmapPicture> ReadPictures(ByteReader& r, const TBitmapHeader& head
                                         const std::vector<TBitmapData>& table) {
   std::vector<BitmapPicture> pictures;
   pictures.reserve(table.size());
+  Totals totals(r);
   for (size_t i = 0; i < table.size(); ++i) {
     BitmapPicture p;
     p.group = int(i / header.CountPicture) + 1;
@@ -91,9 +126,9 @@ std::vector<BitmapPicture> ReadPictures(ByteReader& r, const TBitmapHeader& head
     if (p.kind == PictureKind::Single) {
       p.dataOffset = r.tell();
       RequireRange(r, p.dataOffset, p.header.LengthDataPic, what, "picture data");
-      if (decodable) RequireSize(r, p.header.WidthPict, p.header.HeigthPict, what);
+      if (decodable) totals.addPixels(p.header.WidthPict, p.header.HeigthPict, what);
     } else if (p.kind == PictureKind::Multi) {
-      if (decodable) RequireSize(r, p.header.WidthPict, p.header.HeigthPict, what);
+      if (decodable) totals.requireSize(p.header.WidthPict, p.header.HeigthPict, what);
       RequireRange(r, r.tell(), TMultiPicture::kSize, what, "frame list header");
       p.multi = TMultiPicture::read(r);
       const uint64_t room = r.remaining() / TFramePicture::kSize;
@@ -101,6 +136,7 @@ std::vector<BitmapPicture> ReadPictures(ByteReader& r, const TBitmapHeader& head
         r.fail(fmt::format("{}: {} frames of at least {} bytes each do not fit in the {} bytes after {}", what,
                            p.multi.NumFrames, TFramePicture::kSize, r.remaining(), HexOffset(r.tell())));
       }
+      totals.addFrames(p.multi.NumFrames, what);
       p.frames.reserve(p.multi.NumFrames);
       for (uint32_t f = 0; f < p.multi.NumFrames; ++f) {
         const std::string frameWhat = fmt::format("{}, frame {} at {}", what, f, HexOffset(r.tell()));
@@ -110,7 +146,7 @@ std::vector<BitmapPicture> ReadPictures(ByteReader& r, const TBitmapHeader& head
         frame.header = TFramePicture::read(r);
         frame.dataOffset = r.tell();
         RequireRange(r, frame.dataOffset, frame.header.LengthFrame, frameWhat, "frame data");
-        if (decodable) RequireSize(r, frame.header.WidthFrame, frame.header.HeigthFrame, frameWhat);
+        if (decodable) totals.addPixels(frame.header.WidthFrame, frame.header.HeigthFrame, frameWhat);
         r.seek(size_t(frame.dataOffset + frame.header.LengthFrame));
         p.frames.push_back(frame);
       }

@@ -78,8 +78,10 @@ std::vector<TBitmapData> ReadBitmapTable(ByteReader& r, const TBitmapHeader& hea
 // Every picture block the table points to. Refuses, naming the group, the
 // picture and the offset: a block, its data or a frame past the end of the
 // file, frame counts that cannot fit, and decodable pictures or frames of
-// more than kMaxBitmapPixels pixels. Pictures of other kinds are listed
-// with their header only.
+// more than kMaxBitmapPixels pixels. Refuses too a table whose entries,
+// sharing their blocks, list more frames than the file has frame headers
+// for, or more pixels in all than kMaxBitmapPixelsPerByte per byte of the
+// file. Pictures of other kinds are listed with their header only.
 std::vector<BitmapPicture> ReadPictures(ByteReader& r, const TBitmapHeader& header,
                                         const std::vector<TBitmapData>& table);
 

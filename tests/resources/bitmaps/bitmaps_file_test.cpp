@@ -114,6 +114,43 @@ INSTANTIATE_TEST_SUITE_P(
         Lie{"a frame of 4294967295 x 1 pixels", kvtest::hand::kFrameWidth, 0xFFFFFFFF,
             "frame 0 at 0x0000006A: 4294967295 x 1 pixels"}));
 
+// Entries may point at the same block; a small file whose entries all share
+// one picture must not make the reader (and unpack after it) hold or write
+// more than the file could encode without sharing.
+TEST(BitmapsFileTest, SharedBlocksCannotListMoreThanTheFileHolds) {
+  struct Case {
+    const char* label;
+    bool multi;
+    const char* detail;
+  };
+  const uint16_t entries = 64;
+  for (const Case& c : {Case{"a multi-frame picture of 64 frames", true, "entries share their frames"},
+                        Case{"a picture of 4096 x 4096 pixels from two bytes", false, "more than a file of"}}) {
+    SCOPED_TRACE(c.label);
+    kvtest::LeBytes f;
+    f.u32(0x02002345).u16(32).u16(16).u16(1).u16(entries).u8(0x00).zeros(19);
+    const uint32_t block = 32 + 16u * entries;
+    const uint32_t frames = 64;
+    const uint32_t length = c.multi ? 16 + 8 + frames * 36 : 16 + 2;
+    for (uint16_t i = 0; i < entries; ++i) f.u32(block).u32(length).zeros(8);
+    if (c.multi) {
+      f.u8(0x85).u8(8).u16(1).u16(1).u16(0).u32(0).u32(8 + frames * 36).u32(frames).u32(0);
+      for (uint32_t i = 0; i < frames; ++i) f.u32(i).u32(1).u32(1).zeros(20).u32(0);
+    } else {
+      f.u8(0x01).u8(8).u16(4096).u16(4096).u16(0x07).u32(0).u32(2).u8(0x7F).u8(5);
+    }
+    EXPECT_TRUE(kvtest::Refuses([&] { kv::ReadBitmapsFile(f.b, "bitmaps.bin"); }, kv::ErrorKind::Damaged,
+                                kv::kBitmapsError, c.detail));
+    // One entry of the same block reads.
+    kvtest::LeBytes one;
+    one.raw(Bytes(f.b.begin(), f.b.begin() + 32));
+    one.b[10] = 1;
+    one.b[11] = 0;
+    one.u32(48).u32(length).zeros(8).raw(Bytes(f.b.begin() + block, f.b.end()));
+    EXPECT_EQ(kv::ReadBitmapsFile(one.b, "bitmaps.bin").pictures.size(), 1u);
+  }
+}
+
 class FindBitmapsFileTest : public kvtest::TempDirTest {};
 
 TEST_F(FindBitmapsFileTest, IgnoresLetterCase) {
