@@ -202,6 +202,25 @@ FontTables ReadFontTables(std::span<const uint8_t> file) {
     }
   }
   for (size_t i = 0; i < t.pages.size(); ++i) CheckPage(file, t.pages[i], PageWhat(i, PageRecordOffset(t, i)));
+
+  // Fonts may show the same pages and pages may point at the same data, so
+  // that a small file could list millions of glyphs to unpack. The page data
+  // the fonts show, counted each time it is shown, stays within twice the
+  // file: a file whose fonts and pages each have their own data never comes
+  // near that.
+  std::vector<uint64_t> before(t.pages.size() + 1, 0);  // page data of the pages before each
+  for (size_t i = 0; i < t.pages.size(); ++i) {
+    before[i + 1] = before[i] + t.pages[i].positionBytes() + t.pages[i].matrixBytes();
+  }
+  uint64_t shown = 0;
+  for (const TFontDir& d : t.dirs) {
+    if (d.StFontPage <= d.EnFontPage) shown += before[size_t(d.EnFontPage) + 1] - before[d.StFontPage];
+  }
+  if (shown > 2 * uint64_t(file.size())) {
+    throw Damaged(fmt::format("the fonts show {} bytes of page data, more than twice the {} bytes of the file "
+                              "(fonts or pages share their data)",
+                              shown, file.size()));
+  }
   return t;
 }
 

@@ -74,10 +74,12 @@ inline Bytes FontsBin(const std::vector<FxDir>& dirs, const std::vector<FxPage>&
   b.resize(b.size() + 24 * pages.size(), 0);  // page table, filled as pages are laid out
 
   std::vector<size_t> order;
-  for (const FxDir& d : dirs)
-    for (size_t p = d.firstPage; p <= d.lastPage && p < pages.size(); ++p) order.push_back(p);
-  for (size_t p = 0; p < pages.size(); ++p)
+  auto lay = [&](size_t p) {
     if (std::find(order.begin(), order.end(), p) == order.end()) order.push_back(p);
+  };
+  for (const FxDir& d : dirs)
+    for (size_t p = d.firstPage; p <= d.lastPage && p < pages.size(); ++p) lay(p);
+  for (size_t p = 0; p < pages.size(); ++p) lay(p);
 
   for (size_t p : order) {
     const FxPage& page = pages[p];

@@ -175,6 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoRowsButGlyphs", [](Bytes& b) { b[kPage0 + 3] = 0; }, "holds glyphs but its matrix has no rows"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Fonts may show the same page; many fonts showing one large page would let
+// a small file list far more glyphs to unpack than it holds.
+TEST(FontPages, FontsSharingPagesCannotShowMoreThanTwiceTheFile) {
+  FxPage wide{4, 0x41, 0x41, {kvtest::Block(0x41, 4, 3)}, 200};
+  auto fontsShowingIt = [&](size_t count) {
+    std::vector<kvtest::FxDir> dirs;
+    for (size_t i = 0; i < count; ++i) dirs.push_back({"Font " + std::to_string(i), 4, 0, 0, 0x41, 0x41});
+    return kvtest::FontsBin(dirs, {wide});
+  };
+  EXPECT_EQ(kv::ReadFontTables(fontsShowingIt(2)).dirs.size(), 2u);
+  EXPECT_TRUE(kvtest::Refuses([&] { kv::ReadFontTables(fontsShowingIt(8)); }, kv::ErrorKind::Damaged,
+                              kv::kFontsError, "(fonts or pages share their data)"));
+}
+
 class FontFileTest : public kvtest::FontsFolderTest {};
 
 TEST_F(FontFileTest, FoundWithoutRegardToCaseExactNameFirst) {
