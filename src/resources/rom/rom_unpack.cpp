@@ -45,6 +45,7 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const OutputFolder& romFolder, in
   }
   plan.header = TSectionHeader::parse(in.readRange(0, TSectionHeader::kSize));
 
+  uint64_t total = 0;
   for (const RomEntry& e : list) {
     if (!e.Selected || e.variant() != variant) continue;
     const std::string what = file + ": ROM entry " + std::to_string(e.Num) + " \"" + e.Name + "\"";
@@ -72,6 +73,16 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const OutputFolder& romFolder, in
     }
     if (clash) throw Error(message, what + ": another entry is unpacked to the same file or folder");
     plan.items.push_back({target, start, e.Length});
+    total += e.Length;
+  }
+  // Entries may point at the same data; a small ROM whose entries all share
+  // it would fill the disk. Entries with data of their own never come near
+  // twice the file.
+  if (total > 2 * in.size()) {
+    throw Error(ErrorKind::Damaged, message,
+                fmt::format("{}: the entries hold {} bytes, more than twice the {} bytes of the file (entries share "
+                            "their data)",
+                            file, total, in.size()));
   }
   return plan;
 }

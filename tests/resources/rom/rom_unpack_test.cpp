@@ -180,6 +180,27 @@ TEST_F(RomUnpackTest, EntriesThatWouldOverlapAreRefused) {
   EXPECT_TRUE(FilesBelow(rom).empty());
 }
 
+TEST_F(RomUnpackTest, EntriesSharingTheirDataCannotHoldMoreThanTwiceTheFile) {
+  // Every entry's directory record points at the data of the first one.
+  auto sharing = [](size_t entries) {
+    std::vector<kvtest::RomFile> files{{"big", Bytes(64 * 1024, 0x5A)}};
+    for (size_t k = 1; k < entries; ++k) files.push_back({"copy" + std::to_string(k), Bytes()});
+    Bytes rom = RomImage(files);
+    const size_t directory = 256 + 2048;
+    for (size_t k = 1; k < entries; ++k) {
+      kvtest::PutU32(rom, directory + 128 * k + 116, kvtest::U32At(rom, directory + 116));
+      kvtest::PutU32(rom, directory + 128 * k + 120, 64 * 1024);
+    }
+    return rom;
+  };
+  kvtest::WriteFile(sections / "Rom.bin", sharing(2));
+  EXPECT_EQ(Unpack(List()), 2);
+  kv::fs::remove_all(rom);
+  kvtest::WriteFile(sections / "Rom.bin", sharing(16));
+  EXPECT_TRUE(kvtest::Refuses([&] { Unpack(List()); }, "File \"Rom.bin\" ERROR !", "(entries share their data)"));
+  EXPECT_TRUE(FilesBelow(rom).empty());
+}
+
 TEST_F(RomUnpackTest, FileCutShortAfterListingIsRefused) {
   const Bytes full = RomImage({{"a", Text("a")}, {"b", Text("b")}});
   kvtest::WriteFile(sections / "Rom.bin", full);
