@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/error.h"
@@ -61,6 +63,76 @@ class ByteWriter {
  private:
   std::vector<uint8_t> buf_;
 };
+
+// A record lists its fields once, in file order, in a static member template
+//
+//   template <class IO, class Self> static void fields(IO& io, Self& r) {
+//     io.u32("Offset", r.Offset);
+//     ...
+//   }
+//
+// which reading and writing share: FieldReader fills a record from a
+// ByteReader (the field names become the reader's error details), and
+// FieldWriter writes a const one into a ByteWriter. ReadRecord and
+// WriteRecord run a record's list with either.
+class FieldReader {
+ public:
+  explicit FieldReader(ByteReader& r) : r_(r) {}
+  void u8(const char* name, uint8_t& v) { v = r_.u8(name); }
+  void u16(const char* name, uint16_t& v) { v = r_.u16(name); }
+  void u32(const char* name, uint32_t& v) { v = r_.u32(name); }
+  void i32(const char* name, int32_t& v) { v = int32_t(r_.u32(name)); }
+  void bytes(const char* name, std::span<uint8_t> v) { r_.bytes(v, name); }
+  // Bytes the record does not keep: skipped here, written as `value`.
+  void fill(const char* name, size_t n, uint8_t /*value*/) { r_.skip(n, name); }
+
+ private:
+  ByteReader& r_;
+};
+
+class FieldWriter {
+ public:
+  explicit FieldWriter(ByteWriter& w) : w_(w) {}
+  void u8(const char*, uint8_t v) { w_.u8(v); }
+  void u16(const char*, uint16_t v) { w_.u16(v); }
+  void u32(const char*, uint32_t v) { w_.u32(v); }
+  void i32(const char*, int32_t v) { w_.u32(uint32_t(v)); }
+  void bytes(const char*, std::span<const uint8_t> v) { w_.bytes(v); }
+  void fill(const char*, size_t n, uint8_t value) { w_.fill(n, value); }
+
+ private:
+  ByteWriter& w_;
+};
+
+template <class Record>
+Record ReadRecord(ByteReader& r) {
+  Record record;
+  FieldReader io(r);
+  Record::fields(io, record);
+  return record;
+}
+
+template <class Record>
+void WriteRecord(ByteWriter& w, const Record& record) {
+  FieldWriter io(w);
+  Record::fields(io, record);
+}
+
+// A fixed-size name field: its bytes up to the first zero byte (all of them
+// when there is none).
+inline std::string ZeroEndedText(std::span<const uint8_t> field) {
+  size_t n = 0;
+  while (n < field.size() && field[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(field.data()), n);
+}
+
+// Stores the first field.size() bytes of `text` in a name field and fills
+// the rest with zeros.
+inline void StoreZeroFilled(std::span<uint8_t> field, std::string_view text) {
+  const size_t n = std::min(text.size(), field.size());
+  std::copy_n(reinterpret_cast<const uint8_t*>(text.data()), n, field.begin());
+  std::fill(field.begin() + ptrdiff_t(n), field.end(), uint8_t(0));
+}
 
 inline uint32_t LoadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -24,9 +24,21 @@ struct TSectionHeader {
   uint32_t UnknownFlag = 0;
   std::array<uint8_t, kReservedSize> Reserved{};
 
-  static TSectionHeader read(ByteReader& r);
+  template <class IO, class Self>
+  static void fields(IO& io, Self& h) {
+    io.u32("section header Crc32", h.Crc32);
+    io.u32("section header Version", h.Version);
+    io.u32("section header Date", h.Date);
+    io.u32("section header Length", h.Length);
+    io.u32("section header MemAdress", h.MemAdress);
+    io.u32("section header Flag", h.Flag);
+    io.u32("section header MagicConst", h.MagicConst);
+    io.u32("section header UnknownFlag", h.UnknownFlag);
+    io.bytes("section header reserved bytes", h.Reserved);
+  }
+  static TSectionHeader read(ByteReader& r) { return ReadRecord<TSectionHeader>(r); }
   static TSectionHeader parse(std::span<const uint8_t> bytes);  // at least 256 bytes
-  void write(ByteWriter& w) const;
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   std::array<uint8_t, kSize> bytes() const;
 
   bool operator==(const TSectionHeader&) const = default;

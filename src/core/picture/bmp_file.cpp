@@ -167,46 +167,6 @@ const uint8_t* StoredRow(std::span<const uint8_t> data, const BmpLayout& l, uint
 
 }  // namespace
 
-BmpHeader BmpHeader::read(ByteReader& r) {
-  BmpHeader h;
-  h.bfType = r.u16("bfType");
-  h.bfSize = r.u32("bfSize");
-  h.bfReserved1 = r.u16("bfReserved1");
-  h.bfReserved2 = r.u16("bfReserved2");
-  h.bfOffBits = r.u32("bfOffBits");
-  h.biSize = r.u32("biSize");
-  h.biWidth = int32_t(r.u32("biWidth"));
-  h.biHeight = int32_t(r.u32("biHeight"));
-  h.biPlanes = r.u16("biPlanes");
-  h.biBitCount = r.u16("biBitCount");
-  h.biCompression = r.u32("biCompression");
-  h.biSizeImage = r.u32("biSizeImage");
-  h.biXPelsPerMeter = int32_t(r.u32("biXPelsPerMeter"));
-  h.biYPelsPerMeter = int32_t(r.u32("biYPelsPerMeter"));
-  h.biClrUsed = r.u32("biClrUsed");
-  h.biClrImportant = r.u32("biClrImportant");
-  return h;
-}
-
-void BmpHeader::write(ByteWriter& w) const {
-  w.u16(bfType);
-  w.u32(bfSize);
-  w.u16(bfReserved1);
-  w.u16(bfReserved2);
-  w.u32(bfOffBits);
-  w.u32(biSize);
-  w.u32(uint32_t(biWidth));
-  w.u32(uint32_t(biHeight));
-  w.u16(biPlanes);
-  w.u16(biBitCount);
-  w.u32(biCompression);
-  w.u32(biSizeImage);
-  w.u32(uint32_t(biXPelsPerMeter));
-  w.u32(uint32_t(biYPelsPerMeter));
-  w.u32(biClrUsed);
-  w.u32(biClrImportant);
-}
-
 BmpHeader BmpHeaderFor(const Picture& picture) {
   BmpHeader h;
   h.biWidth = int32_t(picture.width);

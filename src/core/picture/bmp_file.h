@@ -45,8 +45,27 @@ struct BmpHeader {
   uint32_t biClrUsed = 0;  // palette entries; 0 means all 2^biBitCount
   uint32_t biClrImportant = 0;
 
-  static BmpHeader read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& h) {
+    io.u16("bfType", h.bfType);
+    io.u32("bfSize", h.bfSize);
+    io.u16("bfReserved1", h.bfReserved1);
+    io.u16("bfReserved2", h.bfReserved2);
+    io.u32("bfOffBits", h.bfOffBits);
+    io.u32("biSize", h.biSize);
+    io.i32("biWidth", h.biWidth);
+    io.i32("biHeight", h.biHeight);
+    io.u16("biPlanes", h.biPlanes);
+    io.u16("biBitCount", h.biBitCount);
+    io.u32("biCompression", h.biCompression);
+    io.u32("biSizeImage", h.biSizeImage);
+    io.i32("biXPelsPerMeter", h.biXPelsPerMeter);
+    io.i32("biYPelsPerMeter", h.biYPelsPerMeter);
+    io.u32("biClrUsed", h.biClrUsed);
+    io.u32("biClrImportant", h.biClrImportant);
+  }
+  static BmpHeader read(ByteReader& r) { return ReadRecord<BmpHeader>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
 
   bool operator==(const BmpHeader&) const = default;
 };

@@ -61,8 +61,18 @@ struct TBitmapHeader {
   uint8_t FormatBitmap = 0;   // carried unchanged
   std::array<uint8_t, 19> AlignHeader{};
 
-  static TBitmapHeader read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& h) {
+    io.u32("BmpFileConst", h.BmpFileConst);
+    io.u16("LenghtHdrBmp", h.LenghtHdrBmp);
+    io.u16("LengthHdrPict", h.LengthHdrPict);
+    io.u16("CountGroup", h.CountGroup);
+    io.u16("CountPicture", h.CountPicture);
+    io.u8("FormatBitmap", h.FormatBitmap);
+    io.bytes("AlignHeader", h.AlignHeader);
+  }
+  static TBitmapHeader read(ByteReader& r) { return ReadRecord<TBitmapHeader>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   uint32_t pictureCount() const { return uint32_t(CountGroup) * CountPicture; }
   bool operator==(const TBitmapHeader&) const = default;
 };
@@ -73,8 +83,14 @@ struct TBitmapData {
   uint32_t LengthPictFile = 0;  // LengthDataPic + LengthHdrPict
   std::array<uint8_t, 8> AlignPictFile{};
 
-  static TBitmapData read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& d) {
+    io.u32("OffsetPictFile", d.OffsetPictFile);
+    io.u32("LengthPictFile", d.LengthPictFile);
+    io.bytes("AlignPictFile", d.AlignPictFile);
+  }
+  static TBitmapData read(ByteReader& r) { return ReadRecord<TBitmapData>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   bool operator==(const TBitmapData&) const = default;
 };
 
@@ -88,8 +104,18 @@ struct TPictureData {
   uint32_t TranspColPict = 0;   // carried unchanged
   uint32_t LengthDataPic = 0;   // bytes after this header
 
-  static TPictureData read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& p) {
+    io.u8("FlagsPict", p.FlagsPict);
+    io.u8("PixelPict", p.PixelPict);
+    io.u16("WidthPict", p.WidthPict);
+    io.u16("HeigthPict", p.HeigthPict);
+    io.u16("FormatPict", p.FormatPict);
+    io.u32("TranspColPict", p.TranspColPict);
+    io.u32("LengthDataPic", p.LengthDataPic);
+  }
+  static TPictureData read(ByteReader& r) { return ReadRecord<TPictureData>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   bool operator==(const TPictureData&) const = default;
 };
 
@@ -98,8 +124,13 @@ struct TMultiPicture {
   uint32_t NumFrames = 0;
   uint32_t ZeroMulti = 0;
 
-  static TMultiPicture read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& m) {
+    io.u32("NumFrames", m.NumFrames);
+    io.u32("ZeroMulti", m.ZeroMulti);
+  }
+  static TMultiPicture read(ByteReader& r) { return ReadRecord<TMultiPicture>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   bool operator==(const TMultiPicture&) const = default;
 };
 
@@ -115,8 +146,20 @@ struct TFramePicture {
   uint32_t DW_5_xxxMulti = 0;  // compile writes the frame number
   uint32_t LengthFrame = 0;
 
-  static TFramePicture read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& f) {
+    io.u32("NumberFrame", f.NumberFrame);
+    io.u32("WidthFrame", f.WidthFrame);
+    io.u32("HeigthFrame", f.HeigthFrame);
+    io.u32("DW_1_xxxMulti", f.DW_1_xxxMulti);
+    io.u32("DW_2_xxxMulti", f.DW_2_xxxMulti);
+    io.u32("DW_3_xxxMulti", f.DW_3_xxxMulti);
+    io.u32("DW_4_xxxMulti", f.DW_4_xxxMulti);
+    io.u32("DW_5_xxxMulti", f.DW_5_xxxMulti);
+    io.u32("LengthFrame", f.LengthFrame);
+  }
+  static TFramePicture read(ByteReader& r) { return ReadRecord<TFramePicture>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   bool operator==(const TFramePicture&) const = default;
 };
 

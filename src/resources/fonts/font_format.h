@@ -57,8 +57,16 @@ struct TFontHeader {
   std::array<uint8_t, kNameSize> NameConst{};  // "fonts"
   std::array<uint8_t, 115> ZeroHeader{};
 
-  static TFontHeader read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& h) {
+    io.u32("FontConst", h.FontConst);
+    io.u16("StartAdrDir", h.StartAdrDir);
+    io.u16("LengthHdrFP", h.LengthHdrFP);
+    io.bytes("NameConst", h.NameConst);
+    io.bytes("ZeroHeader", h.ZeroHeader);
+  }
+  static TFontHeader read(ByteReader& r) { return ReadRecord<TFontHeader>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   bool operator==(const TFontHeader&) const = default;
 };
 static_assert(4 + 2 + 2 + TFontHeader::kNameSize + 115 == TFontHeader::kSize);
@@ -71,8 +79,15 @@ struct TFontStruc {
   uint16_t FontDirs = 0;
   std::array<uint8_t, 12> ZeroStruc{};
 
-  static TFontStruc read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& s) {
+    io.u16("FontPages", s.FontPages);
+    io.u16("LenNameDir", s.LenNameDir);
+    io.u16("FontDirs", s.FontDirs);
+    io.bytes("ZeroStruc", s.ZeroStruc);
+  }
+  static TFontStruc read(ByteReader& r) { return ReadRecord<TFontStruc>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   bool operator==(const TFontStruc&) const = default;
 };
 static_assert(TFontHeader::kSize + TFontStruc::kSize == kFontTablesOffset);
@@ -90,13 +105,22 @@ struct TFontDir {
   // One byte per character, zero-filled; a name of 38 bytes has no terminator.
   std::array<uint8_t, kNameSize> FontDirName{};
 
-  static TFontDir read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& d) {
+    io.u16("HeigthFont", d.HeigthFont);
+    io.u16("StFontPage", d.StFontPage);
+    io.u16("EnFontPage", d.EnFontPage);
+    io.u16("StCodePage", d.StCodePage);
+    io.u16("EnCodePage", d.EnCodePage);
+    io.bytes("FontDirName", d.FontDirName);
+  }
+  static TFontDir read(ByteReader& r) { return ReadRecord<TFontDir>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
 
   // The name bytes up to the first zero byte.
-  std::string name() const;
+  std::string name() const { return ZeroEndedText(FontDirName); }
   // Stores the first 38 bytes of `raw`, zero-filling the rest.
-  void setName(std::string_view raw);
+  void setName(std::string_view raw) { StoreZeroFilled(FontDirName, raw); }
   // Whether page `page` lies in StFontPage..EnFontPage.
   bool holdsPage(size_t page) const { return StFontPage <= page && page <= EnFontPage; }
 
@@ -119,8 +143,21 @@ struct TFontPage {
   uint32_t ZeroDword = 0;
   uint32_t LengthTab = 0;  // bytes of position table and matrix
 
-  static TFontPage read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& p) {
+    io.u16("ConstPage", p.ConstPage);
+    io.u8("ZeroByte", p.ZeroByte);
+    io.u8("Y_Table", p.Y_Table);
+    io.u16("X_Table", p.X_Table);
+    io.u16("StCodePage", p.StCodePage);
+    io.u16("EnCodePage", p.EnCodePage);
+    io.u16("ZeroWord", p.ZeroWord);
+    io.u32("OffsetTab", p.OffsetTab);
+    io.u32("ZeroDword", p.ZeroDword);
+    io.u32("LengthTab", p.LengthTab);
+  }
+  static TFontPage read(ByteReader& r) { return ReadRecord<TFontPage>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
 
   // Codes StCodePage..EnCodePage (0 when the range is reversed).
   size_t codeCount() const { return EnCodePage >= StCodePage ? size_t(EnCodePage - StCodePage) + 1 : 0; }

@@ -44,8 +44,15 @@ struct TRomHeaderBlock {
   uint32_t FileCount = 0;
   uint32_t Magic = kRomBlockMagic;  // written, never checked on reading
 
-  static TRomHeaderBlock read(ByteReader& r);  // reads the two words, skips the filler
-  void write(ByteWriter& w) const;             // both words and 2040 bytes of 0xFF
+  // Reading skips the filler; writing writes it as 0xFF.
+  template <class IO, class Self>
+  static void fields(IO& io, Self& b) {
+    io.u32("ROM file count", b.FileCount);
+    io.u32("ROM header constant", b.Magic);
+    io.fill("ROM header filler", kFillerSize, kRomFill);
+  }
+  static TRomHeaderBlock read(ByteReader& r) { return ReadRecord<TRomHeaderBlock>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
 };
 static_assert(TRomHeaderBlock::kFillerSize == 2040);
 
@@ -61,13 +68,20 @@ struct TRomFileName {
   uint32_t LengthFile = 0;
   uint32_t ConstFileName = kRomNameMagic;  // written, never checked on reading
 
-  static TRomFileName read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& e) {
+    io.bytes("ROM entry NameFile", e.NameFile);
+    io.u32("ROM entry OffsetFile", e.OffsetFile);
+    io.u32("ROM entry LengthFile", e.LengthFile);
+    io.u32("ROM entry ConstFileName", e.ConstFileName);
+  }
+  static TRomFileName read(ByteReader& r) { return ReadRecord<TRomFileName>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
 
   // The name bytes up to the first zero (all 116 when there is none).
-  std::string name() const;
+  std::string name() const { return ZeroEndedText(NameFile); }
   // Stores the first 116 bytes of `raw`, zero-filling the rest.
-  void setName(std::string_view raw);
+  void setName(std::string_view raw) { StoreZeroFilled(NameFile, raw); }
 };
 static_assert(TRomFileName::kNameSize + 3 * sizeof(uint32_t) == TRomFileName::kSize);
 

@@ -96,24 +96,6 @@ size_t StringTable::keptCount() const {
   return size_t(std::count_if(languages.begin(), languages.end(), [](const StringLanguage& l) { return l.kept; }));
 }
 
-TStringsHeader TStringsHeader::read(ByteReader& r) {
-  TStringsHeader h;
-  h.StrConst = r.u32("StrConst");
-  h.LengthHdr = r.u16("LengthHdr");
-  h.CountLang = r.u16("CountLang");
-  h.CountStr = r.u16("CountStr");
-  r.bytes(h.ZeroHdr, "ZeroHdr");
-  return h;
-}
-
-void TStringsHeader::write(ByteWriter& w) const {
-  w.u32(StrConst);
-  w.u16(LengthHdr);
-  w.u16(CountLang);
-  w.u16(CountStr);
-  w.bytes(ZeroHdr);
-}
-
 TStringsHeader ReadStringsHeader(const fs::path& file) {
   InputFile in(file);
   if (in.size() <= TStringsHeader::kSize) return {};

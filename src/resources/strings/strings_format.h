@@ -72,8 +72,16 @@ struct TStringsHeader {
   uint16_t CountStr = 0;    // S
   std::array<uint8_t, kZeroSize> ZeroHdr{};  // zero; ignored on reading
 
-  static TStringsHeader read(ByteReader& r);
-  void write(ByteWriter& w) const;
+  template <class IO, class Self>
+  static void fields(IO& io, Self& h) {
+    io.u32("StrConst", h.StrConst);
+    io.u16("LengthHdr", h.LengthHdr);
+    io.u16("CountLang", h.CountLang);
+    io.u16("CountStr", h.CountStr);
+    io.bytes("ZeroHdr", h.ZeroHdr);
+  }
+  static TStringsHeader read(ByteReader& r) { return ReadRecord<TStringsHeader>(r); }
+  void write(ByteWriter& w) const { WriteRecord(w, *this); }
   bool isStringTable() const { return StrConst == kStrConst; }
 };
 static_assert(sizeof(uint32_t) + 3 * sizeof(uint16_t) + TStringsHeader::kZeroSize == TStringsHeader::kSize);
