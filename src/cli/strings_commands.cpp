@@ -8,7 +8,7 @@
 #include "context.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 #include "resources/strings/strings_workbook.h"
 #include "resources/strings/utf16_text.h"
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 
 class QAction;
 class QLineEdit;

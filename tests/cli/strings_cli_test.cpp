@@ -5,7 +5,7 @@
 #include "cli/cli_runner.h"
 #include "support/image_builder.h"
 #include "core/common/hex.h"
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 #include "resources/strings/strings_sample.h"
 #include "resources/strings/utf16_text.h"
 

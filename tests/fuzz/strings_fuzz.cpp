@@ -9,7 +9,7 @@
 
 #include "core/common/error.h"
 #include "fuzz_support.h"
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 #include "resources/strings/strings_workbook.h"
 
 namespace fs = std::filesystem;

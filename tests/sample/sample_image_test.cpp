@@ -17,7 +17,7 @@
 #include "resources/colour/colour_table.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_unpack.h"
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 #include "resources/strings/strings_sample.h"
 #include "support/image_builder.h"
 

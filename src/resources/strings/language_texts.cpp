@@ -1,3 +1,5 @@
+#include "resources/strings/language_texts.h"
+
 #include <fmt/format.h>
 
 #include <functional>

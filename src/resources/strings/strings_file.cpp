@@ -1,3 +1,5 @@
+#include "resources/strings/strings_file.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "core/common/mapped_file.h"
-#include "resources/strings/strings_format.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 
 namespace kv {
 

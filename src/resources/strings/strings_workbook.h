@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/common/progress.h"
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 
 namespace kv {
 

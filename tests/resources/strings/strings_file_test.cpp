@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/strings/strings_fixtures.h"
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 #include "support/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/strings/strings_format.h"
+#include "resources/strings/strings_file.h"
 #include "resources/strings/utf16_text.h"
 #include "support/image_builder.h"
 
