@@ -40,7 +40,7 @@ bool IsGzipSection(const std::filesystem::path& sectionFile, GzipHead& head);
 // member, or one that inflates past `maxOutput`, is refused (GunzipMember)
 // and leaves no file.
 std::string GunzipToFolder(const std::filesystem::path& sectionFile, const std::filesystem::path& folder,
-                           const Progress& progress, uint64_t maxOutput = kMaxGunzipOutput);
+                           const Progress& progress, uint64_t maxOutput = limits::kGunzipOutput.value);
 
 // Writes the decompression record: SectionName, the six header fields,
 // ModTime and OS, under the decompressed file's name.

@@ -306,6 +306,10 @@ Error PastEndError(const fs::path& path, uint64_t offset, uint64_t length, uint6
                    " lies past its end (" + HexOffset(size) + ")");
 }
 
+Error FileTooLargeError(const fs::path& path, const Limit& limit, uint64_t size) {
+  return LimitError(ErrorKind::FileAccess, kFileError, "\"" + PathToUtf8(path) + "\"", limit, size);
+}
+
 fs::path PathFromUtf8(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
 }
@@ -755,12 +759,9 @@ void WriteFileAtomically(const fs::path& target, std::span<const uint8_t> data) 
   out.commit();
 }
 
-std::vector<uint8_t> ReadWholeFile(const fs::path& path, uint64_t limit) {
+std::vector<uint8_t> ReadWholeFile(const fs::path& path, const Limit& limit) {
   InputFile in(path);
-  if (in.size() > limit) {
-    throw Error(ErrorKind::FileAccess, kFileError,
-                "\"" + PathToUtf8(path) + "\" is too large (" + std::to_string(in.size()) + " bytes)");
-  }
+  if (limit.exceeded(in.size())) throw FileTooLargeError(path, limit, in.size());
   return in.readRange(0, size_t(in.size()));
 }
 

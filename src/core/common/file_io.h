@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/common/error.h"
+#include "core/common/limits.h"
 #include "core/common/progress.h"
 
 namespace kv {
@@ -175,10 +176,13 @@ class OutputFolder {
 // The error of a read that a file of `size` bytes cannot satisfy.
 Error PastEndError(const fs::path& path, uint64_t offset, uint64_t length, uint64_t size);
 
+// The refusal of a file of `size` bytes, more than `limit` allows.
+Error FileTooLargeError(const fs::path& path, const Limit& limit, uint64_t size);
+
 // Writes a whole buffer to `target` through an OutputFile.
 void WriteFileAtomically(const fs::path& target, std::span<const uint8_t> data);
 // Reads a whole file; throws Error when it cannot, or when it is larger than `limit`.
-std::vector<uint8_t> ReadWholeFile(const fs::path& path, uint64_t limit = uint64_t(1) << 31);
+std::vector<uint8_t> ReadWholeFile(const fs::path& path, const Limit& limit = limits::kWholeFile);
 
 // Size of a file in bytes; throws Error when it cannot be determined.
 uint64_t FileSize64(const fs::path& path);

@@ -15,8 +15,6 @@ namespace kv {
 
 namespace {
 
-constexpr size_t kMaxStoredName = 4096;
-
 std::string Where(const InputFile& in, uint64_t offset) { return in.name() + " at " + HexOffset(offset); }
 
 [[noreturn]] void Refuse(const std::string& detail) { throw Error(ErrorKind::Damaged, kGzipError, detail); }
@@ -44,7 +42,9 @@ GzipMemberHeader ReadGzipMemberHeader(InputFile& in, uint64_t offset) {
   if (flags & 0x08) {
     std::string name;
     for (uint8_t c; (c = r.u8("gzip stored file name")) != 0;) {
-      if (name.size() == kMaxStoredName) r.fail("the stored file name is longer than 4096 bytes");
+      if (name.size() == limits::kGzipStoredName.value) {
+        r.fail(LimitPhrase(limits::kGzipStoredName, name.size() + 1, "or more"));
+      }
       name.push_back(char(c));
     }
     h.name = std::move(name);
@@ -57,8 +57,6 @@ namespace {
 // Members up to this size inflate in one call into memory (the exact size
 // from ISIZE); larger ones, within the bound, stream through zlib.
 constexpr uint64_t kInMemoryInflate = uint64_t(256) << 20;
-// The most a deflate stream inflates per input byte.
-constexpr uint64_t kMaxDeflateRatio = 1032;
 // The smallest gzip member: ten header bytes, an empty block, eight trailer bytes.
 constexpr uint64_t kMinMember = 20;
 
@@ -104,9 +102,10 @@ bool InflateInMemory(InputFile& in, uint64_t offset, uint64_t length, uint64_t s
 
 // Inflates the member at `offset` through zlib, which stops at the member's
 // end and checks its CRC and ISIZE there. Refuses damaged or truncated data
-// and output past `limit` (`limitText` says whose limit). With a sink, hands
-// it the output; returns the member's extent.
-MemberExtent InflateStreaming(InputFile& in, uint64_t offset, uint64_t limit, const std::string& limitText,
+// and output past `bound`: the payload limit when `limit` is given, else the
+// size the member inflated to on an earlier pass. With a sink, hands it the
+// output; returns the member's extent.
+MemberExtent InflateStreaming(InputFile& in, uint64_t offset, uint64_t bound, const Limit* limit,
                               const Progress& progress, const Sink* sink) {
   z_stream zs{};
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw Error(ErrorKind::Internal, kGzipError, "zlib cannot start");
@@ -134,8 +133,11 @@ MemberExtent InflateStreaming(InputFile& in, uint64_t offset, uint64_t limit, co
           Refuse(Where(in, offset + m.consumed) + ": " + (zs.msg ? zs.msg : "invalid gzip data"));
         }
         const size_t produced = outBuf.size() - zs.avail_out;
-        if (produced > limit - m.size) {
-          Refuse(Where(in, offset) + ": the data inflates past the " + std::to_string(limit) + " bytes " + limitText);
+        if (produced > bound - m.size) {
+          Refuse(Where(in, offset) + ": " +
+                 (limit ? LimitPhrase(limit->with(bound), m.size + produced, "inflated so far")
+                        : "the data inflates past the " + std::to_string(bound) +
+                              " bytes that the member inflated to before"));
         }
         if (sink) (*sink)(std::span<const uint8_t>(outBuf.data(), produced));
         m.size += produced;
@@ -161,14 +163,15 @@ void InflateMember(InputFile& in, uint64_t offset, const Progress& progress, uin
 
   // The fast way: the payload's last four bytes are the member's ISIZE, its
   // size modulo 2^32 (exact below the bound). Taken only when that is
-  // plausible for the bytes there (deflate cannot shrink data more than
-  // 1032:1, and a member is barely larger than what it holds).
+  // plausible for the bytes there (deflate cannot shrink data beyond the
+  // deflate ratio of the limits, and a member is barely larger than what it
+  // holds).
   if (dataEnd >= offset + kMinMember) {
     const uint64_t length = dataEnd - offset;
     uint8_t trailer[4];
     in.readAt(dataEnd - 4, trailer);
     const uint64_t isize = LoadU32(trailer);
-    const bool plausible = isize <= maxOutput && isize <= kInMemoryInflate && isize <= length * kMaxDeflateRatio &&
+    const bool plausible = isize <= maxOutput && isize <= kInMemoryInflate && !limits::kDeflateRatio.exceeded(isize, length) &&
                            length <= isize + isize / 8 + (uint64_t(1) << 17);
     if (plausible && InflateInMemory(in, offset, length, isize, progress, out)) return;
   }
@@ -177,10 +180,10 @@ void InflateMember(InputFile& in, uint64_t offset, const Progress& progress, uin
   // the member), or the data is damaged or lies about its size. zlib finds
   // the member's end and checks it, without writing anything, within the
   // bound; only a member that passes is inflated into the output.
-  const MemberExtent m = InflateStreaming(in, offset, maxOutput, "a payload may inflate to", progress, nullptr);
+  const MemberExtent m = InflateStreaming(in, offset, maxOutput, &limits::kGunzipOutput, progress, nullptr);
   if (!sink) return;
   if (m.size <= kInMemoryInflate && InflateInMemory(in, offset, m.consumed, m.size, progress, out)) return;
-  InflateStreaming(in, offset, m.size, "that the member inflated to before", progress, &out);
+  InflateStreaming(in, offset, m.size, nullptr, progress, &out);
 }
 
 }  // namespace
@@ -200,9 +203,8 @@ namespace detail {
 
 void GzipFileImpl(InputFile& in, const std::string& storedName, uint32_t mtime, uint8_t os, int level,
                   const Progress& progress, ChunkCallback cb, void* ctx) {
-  if (in.size() > kMaxGunzipOutput) {
-    throw Error(kGzipError, in.name() + ": " + std::to_string(in.size()) + " bytes is more than the " +
-                                std::to_string(kMaxGunzipOutput) + " bytes a payload may hold");
+  if (limits::kGunzipOutput.exceeded(in.size())) {
+    throw LimitError(ErrorKind::Refused, kGzipError, in.name(), limits::kGunzipOutput, in.size());
   }
   const std::vector<uint8_t> data = ReadChunked(in, 0, in.size(), progress);
   if (data.size() != in.size()) throw PastEndError(in.path(), 0, in.size(), data.size());

@@ -9,6 +9,7 @@
 
 #include "core/common/byte_io.h"
 #include "core/common/file_io.h"
+#include "core/common/limits.h"
 #include "core/common/progress.h"
 
 namespace kv {
@@ -28,10 +29,6 @@ struct GzipMemberHeader {
 // anything that is not a deflate gzip member with Error(kGzipError).
 GzipMemberHeader ReadGzipMemberHeader(InputFile& in, uint64_t offset);
 
-// The most a gzip member may inflate to: a section payload larger than this
-// is refused rather than written.
-inline constexpr uint64_t kMaxGunzipOutput = uint64_t(1) << 30;
-
 // Inflates the gzip member at `offset` of `in` into `out`; data after the
 // member's end is ignored. `dataEnd` is where the gzip data is said to end
 // (a section header's Length; the file's end when 0): when its last four
@@ -44,12 +41,12 @@ inline constexpr uint64_t kMaxGunzipOutput = uint64_t(1) << 30;
 // nothing past the member's true size is ever written or allocated. Asks
 // `progress` between chunks whether to stop.
 void GunzipMember(InputFile& in, uint64_t offset, OutputFile& out, const Progress& progress,
-                  uint64_t maxOutput = kMaxGunzipOutput, uint64_t dataEnd = 0);
+                  uint64_t maxOutput = limits::kGunzipOutput.value, uint64_t dataEnd = 0);
 
 // The same checks without any output: whether the member inflates whole,
 // within `maxOutput`, to its own CRC and ISIZE. Refuses as GunzipMember does.
 void CheckGzipMember(InputFile& in, uint64_t offset, const Progress& progress,
-                     uint64_t maxOutput = kMaxGunzipOutput, uint64_t dataEnd = 0);
+                     uint64_t maxOutput = limits::kGunzipOutput.value, uint64_t dataEnd = 0);
 
 // The compression level of payloads that "Compress" writes: libdeflate's
 // level 8 is several times faster than gzip -9 and packs machine code at
@@ -60,7 +57,7 @@ inline constexpr int kPayloadGzipLevel = 8;
 // member whose header stores `storedName` (FLG = FNAME), `mtime`, XFL 2 for
 // level 8 and above (4 below 2, else 0) and `os`, and hands every byte of
 // the member to `sink` (a callable taking std::span<const uint8_t>). The
-// file is read whole, so one larger than kMaxGunzipOutput is refused before
+// file is read whole, so one larger than limits::kGunzipOutput is refused before
 // it is read. Asks `progress` between chunks of input whether to stop.
 template <typename Sink>
 void GzipFile(InputFile& in, const std::string& storedName, uint32_t mtime, uint8_t os, int level,

@@ -158,7 +158,7 @@ bool IniFile::exists() const {
 IniDocument IniFile::load() const {
   IniDocument doc;
   if (!exists()) return doc;
-  auto bytes = ReadWholeFile(path_, 64u << 20);
+  auto bytes = ReadWholeFile(path_, limits::kSettingsFile);
   doc.parse(std::string(bytes.begin(), bytes.end()));
   return doc;
 }

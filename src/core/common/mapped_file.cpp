@@ -15,7 +15,7 @@
 
 namespace kv {
 
-ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, uint64_t limit) {
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, const Limit& limit) {
   // A FIFO or a device is refused before open(), which would wait for a
   // writer or act on the device.
   RequireRegularFile(path);
@@ -30,9 +30,9 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, uint64_t limit) {
     throw FileError("Cannot open", PathToUtf8(path), error);
   }
   const uint64_t size = uint64_t(st.st_size);
-  if (size > limit) {
+  if (limit.exceeded(size)) {
     ::close(fd);
-    throw Error(ErrorKind::FileAccess, kFileError, "\"" + PathToUtf8(path) + "\" is too large (" + std::to_string(size) + " bytes)");
+    throw FileTooLargeError(path, limit, size);
   }
   if (size > 0) {
     int flags = MAP_PRIVATE;

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "core/common/limits.h"
+
 namespace kv {
 
 // The bytes of a file, for reading only. Where the platform allows, the
@@ -14,7 +16,7 @@ namespace kv {
 // opened or read, or is larger than `limit`.
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const std::filesystem::path& path, uint64_t limit = uint64_t(1) << 31);
+  explicit ReadOnlyFile(const std::filesystem::path& path, const Limit& limit = limits::kWholeFile);
   ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;

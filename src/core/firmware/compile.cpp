@@ -6,6 +6,7 @@
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/limits.h"
 #include "core/firmware/image.h"
 
 namespace kv {
@@ -45,9 +46,10 @@ TableShape HeaderFile::shape() const {
 HeaderFile ReadHeaderFile(const std::filesystem::path& folder, const std::string& fileName) {
   const auto path = folder / PathFromUtf8(fileName);
   InputFile in(path);
-  if (in.size() > kMaxHeaderBytes) {
-    Refuse(fileName + ": " + HexOffset(in.size()) + " bytes is longer than the " + HexOffset(kMaxHeaderBytes) +
-           " bytes a header may hold");
+  // Checked from its size before it is read: the longest table and the most
+  // a header may carry after it.
+  if (in.size() > kMaxTableBytes && limits::kHeaderTail.exceeded(in.size() - kMaxTableBytes)) {
+    Refuse(fileName + ": " + LimitPhrase(limits::kHeaderTail, in.size() - kMaxTableBytes, "after the longest table"));
   }
   const auto bytes = in.readRange(0, size_t(in.size()));
   HeaderFile hf;

@@ -6,6 +6,7 @@
 #include "core/common/byte_io.h"
 #include "core/common/error.h"
 #include "core/common/hex.h"
+#include "core/common/limits.h"
 #include "core/firmware/table_shape.h"
 
 namespace kv {
@@ -66,10 +67,9 @@ THeaderFW ReadHeaderFW(InputFile& image, TFirmwareType type) {
     Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0) is smaller than its address table of " +
            std::to_string(n) + " dwords");
   }
-  if (headerLength - 4 * uint64_t(n) > kMaxHeaderTail) {
-    Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0) leaves " +
-           HexOffset(headerLength - 4 * uint64_t(n)) + " bytes after the address table, more than the " +
-           HexOffset(kMaxHeaderTail) + " a header may carry");
+  if (limits::kHeaderTail.exceeded(headerLength - 4 * uint64_t(n))) {
+    Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0): " +
+           LimitPhrase(limits::kHeaderTail, headerLength - 4 * uint64_t(n), "after the address table"));
   }
   if (headerLength > image.size()) {
     Refuse(name + ": the header length " + HexOffset(headerLength) + " (dword 0) lies past the end of the file (" +
@@ -134,7 +134,7 @@ OpenedImage OpenImage(const std::filesystem::path& path) {
   img.file = std::make_unique<InputFile>(path);
   if (img.file->size() < kMinImageSize) {
     Refuse(PathToUtf8(path) + ": " + std::to_string(img.file->size()) +
-           " bytes is shorter than the smallest image (2049 bytes)");
+           " bytes is shorter than the smallest image (" + std::to_string(kMinImageSize) + " bytes)");
   }
   img.header = ReadHeaderFW(*img.file, img.type);
   return img;

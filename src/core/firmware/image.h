@@ -28,7 +28,7 @@ void PadToBlock(uint64_t size, OutputFile& out, uint8_t fill);
 
 // Reads and checks the header of a recognised image. Refuses with
 // "File firmware ERROR !" a header whose table does not fit its dword 0 or
-// the file, a header longer than its table and kMaxHeaderTail, a long table
+// the file, a header longer than its table and limits::kHeaderTail, a long table
 // that is not 64 dwords, or an odd short table.
 THeaderFW ReadHeaderFW(InputFile& image, TFirmwareType type);
 

@@ -36,12 +36,10 @@ inline constexpr size_t kLongTableSlots = 32;
 // Detection looks at the first 65 dwords.
 inline constexpr size_t kDetectDwords = 65;
 
-// Type 7: the header bytes after the table that the program carries without
-// reading them; a header (dword 0) that claims more is refused before
-// anything of it is read.
-inline constexpr uint64_t kMaxHeaderTail = uint64_t(16) << 20;
-// The longest header of either layout (a long table, its magic and the tail).
-inline constexpr uint64_t kMaxHeaderBytes = 4 * (kLongTableDwords + 1) + kMaxHeaderTail;
+// Type 7: the longest table, its magic included. The header bytes after the
+// table are carried without being read, up to limits::kHeaderTail; a header
+// (dword 0) that claims more is refused before anything of it is read.
+inline constexpr uint64_t kMaxTableBytes = 4 * (kLongTableDwords + 1);
 
 inline constexpr std::array<std::string_view, 16> SectionNamesShort = {
     "Bst", "", "Bld", "", "Hal", "", "Pri", "", "X-5", "", "Rom", "", "Dsp", "", "X-8", ""};

@@ -53,7 +53,7 @@ Listed List(const fs::path& path, std::vector<VerifyProblem>* problems) {
   l.image.file = std::make_unique<InputFile>(path);
   if (l.image.file->size() < kMinImageSize) {
     throw FirmwareError(PathToUtf8(path) + ": " + std::to_string(l.image.file->size()) +
-                        " bytes is shorter than the smallest image (2049 bytes)");
+                        " bytes is shorter than the smallest image (" + std::to_string(kMinImageSize) + " bytes)");
   }
   try {
     l.image.header = ReadHeaderFW(*l.image.file, l.image.type);
@@ -148,7 +148,7 @@ class Checker {
     }
     if (head.gzip) {
       try {
-        CheckGzipMember(in_, payload, progress_, kMaxGunzipOutput, payload + h.Length);
+        CheckGzipMember(in_, payload, progress_, limits::kGunzipOutput.value, payload + h.Length);
       } catch (const Error& e) {
         if (e.kind() == ErrorKind::Cancelled) throw;
         add(s, verify_kind::kGzip, e.detail());

@@ -120,9 +120,7 @@ BmpLayout CheckBmp(std::span<const uint8_t> data, const std::string& name, const
   l.width = uint32_t(h.biWidth);
   l.topDown = h.biHeight < 0;
   l.height = uint32_t(l.topDown ? -int64_t(h.biHeight) : int64_t(h.biHeight));
-  if (!PictureSizeAllowed(l.width, l.height, 4)) {
-    throw Unsupported(name, fmt::format("{} x {} pixels is more than {} pixels", l.width, l.height, kMaxPicturePixels));
-  }
+  RequirePictureSize(l.width, l.height, ErrorKind::Unsupported, name);
 
   size_t pixelsMayStart = masksEnd;
   if (h.biBitCount == 8) {

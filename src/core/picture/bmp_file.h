@@ -98,7 +98,7 @@ std::vector<uint8_t> EncodeBmp(const Picture& picture, const std::string& name);
 // no alpha). Refuses with Error(kPictureError), before allocating anything:
 // another signature or header size, other depths (1, 4, 16 bits),
 // compression (RLE, JPEG, PNG, non-standard colour masks), a width or
-// height of 0, more than kMaxPicturePixels pixels, a palette that is not
+// height of 0, more than limits::kPicturePixels pixels, a palette that is not
 // held before the pixel data, and pixel data that the file does not hold.
 Picture DecodeBmp(std::span<const uint8_t> data, const std::string& name);
 

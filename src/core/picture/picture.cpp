@@ -7,6 +7,7 @@
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
+#include "core/common/limits.h"
 
 namespace kv {
 
@@ -64,12 +65,11 @@ Picture ToArgb32(const Picture& picture) {
   return out;
 }
 
-bool PictureSizeAllowed(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
-  // Each factor is bounded first, so the products below cannot overflow.
-  if (width > kMaxPicturePixels || height > kMaxPicturePixels || bytesPerPixel > 16) return false;
-  const uint64_t pixels = width * height;
-  if (pixels > kMaxPicturePixels) return false;
-  return pixels * bytesPerPixel <= std::numeric_limits<size_t>::max();
+void RequirePictureSize(uint64_t width, uint64_t height, ErrorKind kind, const std::string& name) {
+  constexpr uint64_t kMost = std::numeric_limits<uint64_t>::max();
+  const uint64_t pixels = height != 0 && width > kMost / height ? kMost : width * height;
+  if (!limits::kPicturePixels.exceeded(pixels) && pixels <= std::numeric_limits<size_t>::max() / 4) return;
+  throw PictureError(kind, name, LimitPhrase(limits::kPicturePixels, pixels, fmt::format("({} x {})", width, height)));
 }
 
 void CheckPictureForWriting(const Picture& picture, const std::string& name) {
@@ -77,10 +77,7 @@ void CheckPictureForWriting(const Picture& picture, const std::string& name) {
   if (picture.width == 0 || picture.height == 0) {
     throw refuse(fmt::format("a picture of {} x {} pixels has nothing to write", picture.width, picture.height));
   }
-  if (!PictureSizeAllowed(picture.width, picture.height, 4)) {
-    throw refuse(
-        fmt::format("{} x {} pixels is more than {} pixels", picture.width, picture.height, kMaxPicturePixels));
-  }
+  RequirePictureSize(picture.width, picture.height, ErrorKind::Refused, name);
   if (picture.isIndexed()) {
     if (picture.indices.size() != picture.pixelCount()) {
       throw refuse(fmt::format("{} indices for {} x {} pixels", picture.indices.size(), picture.width, picture.height));

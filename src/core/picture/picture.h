@@ -23,9 +23,6 @@ inline constexpr const char* kPictureError = "Picture file ERROR !";
 // Error(kind, kPictureError) with the detail "\"name\": why".
 Error PictureError(ErrorKind kind, const std::string& name, const std::string& why);
 
-// Largest picture the readers accept and the writers produce, in pixels.
-inline constexpr uint64_t kMaxPicturePixels = 64'000'000;
-
 // How the pixels of a picture are held.
 enum class PixelFormat : uint8_t {
   Indexed8,  // one palette index per pixel in `indices`
@@ -74,9 +71,10 @@ Picture ToArgb32(const Picture& picture);
 // The colour of palette entry `index`, opaque black beyond the palette.
 uint32_t PaletteColour(const Picture& picture, uint8_t index);
 
-// Whether width * height * bytesPerPixel stays within kMaxPicturePixels and
-// a size_t. Readers check this before they allocate anything.
-bool PictureSizeAllowed(uint64_t width, uint64_t height, uint64_t bytesPerPixel);
+// Refuses with PictureError(kind, name) a picture of width x height whose
+// pixels pass limits::kPicturePixels or, at 4 bytes each, a size_t. Readers
+// check this before they allocate anything.
+void RequirePictureSize(uint64_t width, uint64_t height, ErrorKind kind, const std::string& name);
 
 // Checks that a picture about to be written is consistent: width and height
 // of 1 or more within the limits, as many indices or colours as pixels, a

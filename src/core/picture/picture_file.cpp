@@ -13,7 +13,7 @@ Picture DecodePicture(std::span<const uint8_t> data, const std::string& name) {
 }
 
 Picture ReadPicture(const std::filesystem::path& file) {
-  const std::vector<uint8_t> data = ReadWholeFile(file, kMaxPictureFileBytes);
+  const std::vector<uint8_t> data = ReadWholeFile(file, limits::kPictureFile);
   return DecodePicture(data, PathToUtf8(file));
 }
 

@@ -14,10 +14,6 @@
 
 namespace kv {
 
-// Largest picture file read: a picture of kMaxPicturePixels at 4 bytes per
-// pixel with room for its headers and chunks.
-inline constexpr uint64_t kMaxPictureFileBytes = uint64_t(512) << 20;
-
 // Reads a BMP or PNG held in memory, told apart by their signatures; any
 // other content is refused with Error(kPictureError) naming `name`.
 Picture DecodePicture(std::span<const uint8_t> data, const std::string& name);

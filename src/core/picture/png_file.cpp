@@ -226,9 +226,7 @@ Picture DecodePng(std::span<const uint8_t> data, const std::string& name) {
   if (h.bitDepth > 8) {
     throw Unsupported(name, fmt::format("{}-bit channels are not supported (8 bits)", h.bitDepth));
   }
-  if (!PictureSizeAllowed(h.width, h.height, 4)) {
-    throw Unsupported(name, fmt::format("{} x {} pixels is more than {} pixels", h.width, h.height, kMaxPicturePixels));
-  }
+  RequirePictureSize(h.width, h.height, ErrorKind::Unsupported, name);
   const bool indexed = h.colourType == PNG_COLOR_TYPE_PALETTE || h.colourType == PNG_COLOR_TYPE_GRAY;
   size_t rowBytes = 0;
   if (!reader.setTransforms(h, rowBytes)) throw Damaged(name, reader.error());

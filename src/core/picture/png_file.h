@@ -39,7 +39,7 @@ std::vector<uint8_t> EncodePng(const Picture& picture, const std::string& name, 
 // - grey with alpha, RGB (tRNS colour transparent) and RGBA give Argb32.
 // Colour-space chunks (gAMA, iCCP, sRGB) are not applied: the values are
 // taken as stored. Refuses with Error(kPictureError), before allocating the
-// pixels: 16-bit channels, more than kMaxPicturePixels pixels, and anything
+// pixels: 16-bit channels, more than limits::kPicturePixels pixels, and anything
 // libpng finds broken (bad signature, CRC, truncated or corrupt data).
 Picture DecodePng(std::span<const uint8_t> data, const std::string& name);
 

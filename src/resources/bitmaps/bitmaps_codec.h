@@ -40,7 +40,7 @@ using Matrix8 = PixelMatrix<uint8_t>;
 using Matrix16 = PixelMatrix<uint16_t>;
 
 // The three decoders on explicit sizes. The caller has checked that
-// width * height is within kMaxBitmapPixels.
+// width * height is within limits::kBitmapPixels.
 Matrix8 DecodeRunLiteral8(std::span<const uint8_t> data, uint32_t width, uint32_t height);
 Matrix8 DecodeRunPairs8(std::span<const uint8_t> data, uint32_t width, uint32_t height);
 // Only the low byte of a packet's count counts (1 to 256 pixels).

@@ -9,6 +9,7 @@
 #include "core/common/byte_io.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/limits.h"
 #include "core/picture/picture_file.h"
 #include "resources/bitmaps/bitmaps_codec.h"
 #include "resources/bitmaps/bitmaps_file.h"
@@ -175,7 +176,7 @@ class Compiler {
     FileDigest digest;
   };
   static FileBytes Load(const fs::path& path) {
-    FileBytes f{ReadWholeFile(path, kMaxPictureFileBytes), {}};
+    FileBytes f{ReadWholeFile(path, limits::kPictureFile), {}};
     f.digest = FileDigest::of(f.bytes);
     return f;
   }
@@ -203,10 +204,16 @@ class Compiler {
   }
 
   void checkSize(const Picture& picture, const std::string& name) const {
-    if (picture.width > 0xFFFF || picture.height > 0xFFFF || uint64_t(picture.width) * picture.height > kMaxBitmapPixels) {
+    if (picture.width > kMaxBitmapSide || picture.height > kMaxBitmapSide) {
       throw PictureError(ErrorKind::Refused, name,
-                         fmt::format("{} x {} pixels: a picture holds at most 65535 x 65535 and {} pixels",
-                                     picture.width, picture.height, kMaxBitmapPixels));
+                         fmt::format("{} x {} pixels: a picture holds at most {} x {}", picture.width, picture.height,
+                                     kMaxBitmapSide, kMaxBitmapSide));
+    }
+    const uint64_t pixels = uint64_t(picture.width) * picture.height;
+    if (limits::kBitmapPixels.exceeded(pixels)) {
+      throw PictureError(ErrorKind::Refused, name,
+                         LimitPhrase(limits::kBitmapPixels, pixels,
+                                     fmt::format("({} x {})", picture.width, picture.height)));
     }
   }
 

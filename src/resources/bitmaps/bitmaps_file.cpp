@@ -7,13 +7,11 @@
 
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/limits.h"
 
 namespace kv {
 
 namespace {
-
-// Largest bitmaps.bin read: far beyond any ROM resource.
-constexpr uint64_t kMaxBitmapsFileBytes = uint64_t(1) << 30;
 
 // Checks [start, start + length) against the reader's data.
 void RequireRange(const ByteReader& r, uint64_t start, uint64_t length, const std::string& what,
@@ -28,12 +26,15 @@ void RequireRange(const ByteReader& r, uint64_t start, uint64_t length, const st
 class Totals {
  public:
   explicit Totals(const ByteReader& r)
-      : r_(r), maxFrames_(r.size() / TFramePicture::kSize), maxPixels_(uint64_t(r.size()) * kMaxBitmapPixelsPerByte) {}
+      : r_(r),
+        maxFrames_(r.size() / TFramePicture::kSize),
+        // A file too small for the pixels of one largest picture may still hold one.
+        maxPixels_(std::max(limits::kBitmapPixelsPerByte.allowed(r.size()), limits::kBitmapPixels.value)) {}
 
+  // Width and height are 32-bit: their product cannot overflow.
   void requireSize(uint64_t width, uint64_t height, const std::string& what) const {
-    if (width * height > kMaxBitmapPixels) {
-      r_.fail(fmt::format("{}: {} x {} pixels are more than a picture may hold ({})", what, width, height,
-                          kMaxBitmapPixels));
+    if (limits::kBitmapPixels.exceeded(width * height)) {
+      r_.fail(what + ": " + LimitPhrase(limits::kBitmapPixels, width * height, fmt::format("({} x {})", width, height)));
     }
   }
 
@@ -41,9 +42,8 @@ class Totals {
   void addPixels(uint64_t width, uint64_t height, const std::string& what) {
     requireSize(width, height, what);
     pixels_ += width * height;
-    if (pixels_ > std::max(maxPixels_, kMaxBitmapPixels)) {
-      r_.fail(fmt::format("{}: the pictures so far hold {} pixels, more than a file of {} bytes can encode", what,
-                          pixels_, r_.size()));
+    if (pixels_ > maxPixels_) {
+      r_.fail(what + ": " + LimitPhrase(limits::kBitmapPixelsPerByte, pixels_, "in the pictures so far", r_.size()));
     }
   }
 
@@ -92,9 +92,7 @@ TBitmapHeader ReadBitmapHeader(ByteReader& r) {
 }
 
 std::vector<TBitmapData> ReadBitmapTable(ByteReader& r, const TBitmapHeader& header) {
-  if (header.CountGroup > kMaxBitmapGroups) {
-    r.fail(fmt::format("{} groups are more than a file may hold ({})", header.CountGroup, kMaxBitmapGroups));
-  }
+  if (limits::kBitmapGroups.exceeded(header.CountGroup)) r.fail(LimitPhrase(limits::kBitmapGroups, header.CountGroup));
   const uint64_t count = header.pictureCount();
   RequireRange(r, TBitmapHeader::kSize, count * TBitmapData::kSize, fmt::format("picture table of {} entries", count),
                "bytes");
@@ -159,9 +157,11 @@ std::vector<BitmapPicture> ReadPictures(ByteReader& r, const TBitmapHeader& head
 BitmapsFile ReadBitmapsFile(std::vector<uint8_t> bytes, const std::string& name) {
   if (!CheckBitmapsBytes(bytes)) {
     const std::string why = bytes.size() <= TBitmapHeader::kSize
-                                ? fmt::format("{} bytes, not longer than the 32-byte header", bytes.size())
-                                : fmt::format("it begins with {}, not 0x01002345, 0x02002345 or 0x03002345",
-                                              Hex8(LoadU32(bytes.data())));
+                                ? fmt::format("{} bytes, not longer than the {}-byte header", bytes.size(),
+                                              TBitmapHeader::kSize)
+                                : fmt::format("it begins with {}, not {}, {} or {}", Hex8(LoadU32(bytes.data())),
+                                              Hex8(kBitmapsRunLiteral), Hex8(kBitmapsRunPairs2),
+                                              Hex8(kBitmapsRunPairs3));
     throw Error(ErrorKind::Unsupported, kBitmapsError, name + ": " + why);
   }
   BitmapsFile file;
@@ -174,7 +174,7 @@ BitmapsFile ReadBitmapsFile(std::vector<uint8_t> bytes, const std::string& name)
 }
 
 BitmapsFile ReadBitmapsFile(const std::filesystem::path& file) {
-  return ReadBitmapsFile(ReadWholeFile(file, kMaxBitmapsFileBytes), PathToUtf8(file.filename()));
+  return ReadBitmapsFile(ReadWholeFile(file, limits::kBitmapsFile), PathToUtf8(file.filename()));
 }
 
 std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& folder, const std::string& name) {

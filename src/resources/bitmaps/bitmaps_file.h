@@ -72,15 +72,15 @@ bool CheckBitmapsFile(const std::filesystem::path& file);
 // The 32-byte header at the reader's start.
 TBitmapHeader ReadBitmapHeader(ByteReader& r);
 // The CountGroup * CountPicture table entries from byte 32; refuses more
-// than kMaxBitmapGroups groups, and a table that the file cannot hold,
+// than limits::kBitmapGroups groups, and a table that the file cannot hold,
 // before reading any of it.
 std::vector<TBitmapData> ReadBitmapTable(ByteReader& r, const TBitmapHeader& header);
 // Every picture block the table points to. Refuses, naming the group, the
 // picture and the offset: a block, its data or a frame past the end of the
 // file, frame counts that cannot fit, and decodable pictures or frames of
-// more than kMaxBitmapPixels pixels. Refuses too a table whose entries,
+// more than limits::kBitmapPixels pixels. Refuses too a table whose entries,
 // sharing their blocks, list more frames than the file has frame headers
-// for, or more pixels in all than kMaxBitmapPixelsPerByte per byte of the
+// for, or more pixels in all than limits::kBitmapPixelsPerByte per byte of the
 // file. Pictures of other kinds are listed with their header only.
 std::vector<BitmapPicture> ReadPictures(ByteReader& r, const TBitmapHeader& header,
                                         const std::vector<TBitmapData>& table);

@@ -183,19 +183,9 @@ constexpr PictureKind PictureKindOf(uint8_t flags) {
   }
 }
 
-// Largest picture or frame decoded, in pixels: far beyond any camera screen,
-// small enough that a lying header cannot ask for gigabytes.
-inline constexpr uint64_t kMaxBitmapPixels = uint64_t(4096) * 4096;
-
-// Most pixels a file's pictures and frames may hold together, per byte of
-// the file: no run encoding stretches a byte over more than 64 pixels, so
-// only entries that share their data (which lets a file of a megabyte list
-// terabytes of pictures) come near it.
-inline constexpr uint64_t kMaxBitmapPixelsPerByte = 128;
-
-// Most groups a file may have: each one is a folder on unpack and a page in
-// the editor even without pictures, and cameras use a handful.
-inline constexpr uint32_t kMaxBitmapGroups = 1024;
+// Pictures and frames are at most this wide and high (WidthPict and
+// HeigthPict are 16-bit); limits::kBitmapPixels bounds their pixels.
+inline constexpr uint32_t kMaxBitmapSide = 0xFFFF;
 
 // "Group #g picture 007" for details and reports.
 std::string PictureLabel(int group, int number);

@@ -390,7 +390,7 @@ ColourEntries RenderPalette(const fs::path& render) {
 uint8_t ReadRememberedPixel(const PaletteWorkFolder& work) {
   std::error_code ec;
   if (!fs::exists(work.pixelFile(), ec)) return 0;
-  const std::vector<uint8_t> text = ReadWholeFile(work.pixelFile(), 64);
+  const std::vector<uint8_t> text = ReadWholeFile(work.pixelFile(), limits::kPixelIndexFile);
   unsigned value = 0;
   size_t digits = 0;
   for (uint8_t c : text) {

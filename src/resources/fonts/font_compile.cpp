@@ -92,7 +92,7 @@ CompiledPage CompilePage(const TFontPage& page, size_t pageIndex, size_t dir, co
     if (const TCodePage* sel = selection.find(dir, uint16_t(pageIndex), code)) {
       const fs::path file = folder / PathFromUtf8(sel->name);
       const std::string name = PathToUtf8(file);
-      const Picture picture = DecodeBmp(ReadWholeFile(file, kMaxPictureFileBytes), name);
+      const Picture picture = DecodeBmp(ReadWholeFile(file, limits::kPictureFile), name);
       if (picture.height != page.Y_Table) {
         throw PictureError(ErrorKind::Refused, name,
                            fmt::format("its height {} is not the {} rows of font page {}", picture.height, page.Y_Table,

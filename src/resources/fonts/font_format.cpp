@@ -8,6 +8,7 @@
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/limits.h"
 
 namespace kv {
 
@@ -16,9 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<uint8_t, TFontHeader::kNameSize> kFontName = {'f', 'o', 'n', 't', 's'};
-
-// Largest fonts.bin read: far more than any camera carries.
-constexpr uint64_t kMaxFontFileBytes = uint64_t(256) << 20;
 
 Error Damaged(const std::string& detail) { return Error(ErrorKind::Damaged, kFontsError, detail); }
 
@@ -113,9 +111,7 @@ FontTables ReadFontTables(std::span<const uint8_t> file) {
 
   // Fonts may show the same pages and pages may point at the same data, so
   // that a small file could list millions of glyphs to unpack. The page data
-  // the fonts show, counted each time it is shown, stays within twice the
-  // file: a file whose fonts and pages each have their own data never comes
-  // near that.
+  // the fonts show, counted each time it is shown, stays within its limit.
   std::vector<uint64_t> before(t.pages.size() + 1, 0);  // page data of the pages before each
   for (size_t i = 0; i < t.pages.size(); ++i) {
     before[i + 1] = before[i] + t.pages[i].positionBytes() + t.pages[i].matrixBytes();
@@ -124,10 +120,8 @@ FontTables ReadFontTables(std::span<const uint8_t> file) {
   for (const TFontDir& d : t.dirs) {
     if (d.StFontPage <= d.EnFontPage) shown += before[size_t(d.EnFontPage) + 1] - before[d.StFontPage];
   }
-  if (shown > 2 * uint64_t(file.size())) {
-    throw Damaged(fmt::format("the fonts show {} bytes of page data, more than twice the {} bytes of the file "
-                              "(fonts or pages share their data)",
-                              shown, file.size()));
+  if (limits::kFontPageDataShown.exceeded(shown, file.size())) {
+    throw Damaged(LimitPhrase(limits::kFontPageDataShown, shown, "shown", file.size()));
   }
   return t;
 }
@@ -203,7 +197,7 @@ LoadedFont LoadFontFile(const fs::path& romFolder) {
   if (font.path.empty()) {
     throw Error(ErrorKind::NotFound, kFontsNotFound, "No Fonts.bin in " + PathToUtf8(romFolder));
   }
-  font.bytes = ReadWholeFile(font.path, kMaxFontFileBytes);
+  font.bytes = ReadWholeFile(font.path, limits::kFontsFile);
   if (!IsFontFile(ParseFontHeader(font.bytes))) {
     throw Error(ErrorKind::Unsupported, kFontsError,
                 PathToUtf8(font.path) + ": not a font file (no \"fonts\" header with the constant 0x01001234)");

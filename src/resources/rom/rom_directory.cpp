@@ -55,7 +55,8 @@ RomEntryList ReadRomDirectoryAt(InputFile& in, uint64_t base, uint64_t length, i
 
   if (length < kRomDirectoryOffset) {
     refuse("the file is " + std::to_string(length) +
-           " bytes long, too short for the section header and the ROM header block (2304 bytes)");
+           " bytes long, too short for the section header and the ROM header block (" +
+           std::to_string(kRomDirectoryOffset) + " bytes)");
   }
   const auto blockBytes = in.readRange(base + kRomHeaderBlockOffset, kRomHeaderBlockSize);
   ByteReader blockReader(blockBytes, file, message);

@@ -8,6 +8,7 @@
 
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/limits.h"
 #include "core/common/section_meta.h"
 
 namespace kv {
@@ -41,7 +42,8 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const OutputFolder& romFolder, in
   const std::string message = RomErrorText(file);
   if (in.size() < TSectionHeader::kSize) {
     throw Error(ErrorKind::Damaged, message,
-                file + ": the file is " + std::to_string(in.size()) + " bytes long, shorter than its section header (256 bytes)");
+                fmt::format("{}: the file is {} bytes long, shorter than its section header ({} bytes)", file,
+                            in.size(), TSectionHeader::kSize));
   }
   plan.header = TSectionHeader::parse(in.readRange(0, TSectionHeader::kSize));
 
@@ -76,13 +78,9 @@ UnpackPlan PlanUnpack(const fs::path& romFile, const OutputFolder& romFolder, in
     total += e.Length;
   }
   // Entries may point at the same data; a small ROM whose entries all share
-  // it would fill the disk. Entries with data of their own never come near
-  // twice the file.
-  if (total > 2 * in.size()) {
-    throw Error(ErrorKind::Damaged, message,
-                fmt::format("{}: the entries hold {} bytes, more than twice the {} bytes of the file (entries share "
-                            "their data)",
-                            file, total, in.size()));
+  // it would fill the disk.
+  if (limits::kRomEntryData.exceeded(total, in.size())) {
+    throw LimitError(ErrorKind::Damaged, message, file, limits::kRomEntryData, total, "held by the entries", in.size());
   }
   return plan;
 }

@@ -25,10 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The largest strings.bin read: far above any camera's, and it keeps the
-// table built from a file within a few hundred MiB of memory.
-constexpr uint64_t kMaxStringsFileSize = uint64_t(64) << 20;
-
 constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 
 // A strings.bin that contradicts itself or ends too early (kind Damaged), or
@@ -319,13 +315,9 @@ StringTable LoadStringsFile(const fs::path& romFolder, StringsFileAccess access)
   const fs::path path = romFolder / kStringsFileName;
   InputFile in(path);
   const uint64_t size = in.size();
-  if (size > kMaxStringsFileSize) {
-    Refuse(fmt::format("the file is {} bytes long, more than the {} bytes a string table is read from", size,
-                       kMaxStringsFileSize),
-           ErrorKind::Refused);
-  }
+  if (limits::kStringsFile.exceeded(size)) throw LimitError(ErrorKind::Refused, kStringsError, {}, limits::kStringsFile, size);
   if (access == StringsFileAccess::Map) {
-    auto file = std::make_shared<const ReadOnlyFile>(path, kMaxStringsFileSize);
+    auto file = std::make_shared<const ReadOnlyFile>(path, limits::kStringsFile);
     StringsReader r(file->bytes(), file);
     return ReadStringTable(r);
   }
@@ -400,10 +392,11 @@ void WriteLanguageStrings(std::vector<uint8_t>& out, const StringTable& table, s
 void WriteStringsFile(const StringTable& table, const std::function<void(std::span<const uint8_t>)>& sink,
                       Progress* progress) {
   const size_t kept = table.keptCount();
-  if (kept > 0xFFFF || table.stringCount > 0xFFFF) {
+  static_assert(kMaxLanguageCount == kMaxStringCount);
+  if (kept > kMaxLanguageCount || table.stringCount > kMaxStringCount) {
     throw Error(ErrorKind::Refused, kStringsError,
-                fmt::format("{} languages of {} strings: a string table holds at most 65535 of each", kept,
-                            table.stringCount));
+                fmt::format("{} languages of {} strings: a string table holds at most {} of each", kept,
+                            table.stringCount, kMaxStringCount));
   }
   TStringsHeader h;
   h.StrConst = kStrConst;

@@ -36,6 +36,9 @@ namespace kv {
 inline constexpr uint32_t kStrConst = 0x01003456;
 inline constexpr uint16_t kStringsHeaderLength = 32;
 inline constexpr uint32_t kEmptyLanguageOffset = 0xFFFFFFFF;
+// CountStr and CountLang are 16-bit.
+inline constexpr uint32_t kMaxStringCount = 0xFFFF;
+inline constexpr uint32_t kMaxLanguageCount = 0xFFFF;
 
 inline constexpr const char* kStringsFileName = "strings.bin";
 inline constexpr const char* kStringsModName = "strings.mod";

@@ -14,9 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The largest workbook file read.
-constexpr uint64_t kMaxWorkbookSize = uint64_t(256) << 20;
-
 // A file for the workbook library to write, which opens its output by name;
 // removed when the writing is over.
 class ScratchFile {
@@ -113,7 +110,7 @@ StringTable ReadStringsWorkbook(const fs::path& workbook, Progress& progress) {
   if (!fs::is_regular_file(workbook, ec)) {
     throw Error(ErrorKind::NotFound, WorkbookNotFoundText(workbook), PathToUtf8(workbook));
   }
-  return ParseStringsWorkbook(ReadWholeFile(workbook, kMaxWorkbookSize), PathToUtf8(workbook.filename()), progress);
+  return ParseStringsWorkbook(ReadWholeFile(workbook, limits::kWorkbookFile), PathToUtf8(workbook.filename()), progress);
 }
 
 }  // namespace kv

@@ -169,8 +169,8 @@ TEST_F(CompressionTest, InflationStopsAtTheStatedSizeAndTheBound) {
     uint64_t bound;     // the most any payload may inflate to
     const char* detail;
   } cases[] = {
-      {"far beyond its ISIZE", 1000, kv::kMaxGunzipOutput, "incorrect length check"},
-      {"ISIZE beyond the bound", 4 << 20, 1 << 20, "inflates past the 1048576 bytes a payload may inflate to"},
+      {"far beyond its ISIZE", 1000, kv::limits::kGunzipOutput.value, "incorrect length check"},
+      {"ISIZE beyond the bound", 4 << 20, 1 << 20, "inflated so far, more than the 1 MiB a payload may hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

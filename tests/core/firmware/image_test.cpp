@@ -112,7 +112,7 @@ TEST_F(ReadHeaderTest, HeaderLongerThanTableAndTailIsRefusedBeforeItIsRead) {
   struct Case {
     uint64_t headerLength;
     bool refused;
-  } cases[] = {{0xC0000000, true}, {table + kv::kMaxHeaderTail + 1, true}, {table + kv::kMaxHeaderTail, false}};
+  } cases[] = {{0xC0000000, true}, {table + kv::limits::kHeaderTail.value + 1, true}, {table + kv::limits::kHeaderTail.value, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.headerLength);
     Bytes head = kvtest::Type7Image(16, {{0, kvtest::Section("boot")}});
@@ -122,9 +122,9 @@ TEST_F(ReadHeaderTest, HeaderLongerThanTableAndTailIsRefusedBeforeItIsRead) {
     kv::InputFile in(dir / "fw.bin");
     if (c.refused) {
       EXPECT_TRUE(kvtest::Refuses([&] { kv::ReadHeaderFW(in, TFirmwareType::AddressTable); }, kv::ErrorKind::Damaged,
-                                  kv::kFirmwareError, "more than the 0x01000000 a header may carry"));
+                                  kv::kFirmwareError, "more than the 16 MiB a header may carry after its table"));
     } else {
-      EXPECT_EQ(kv::ReadHeaderFW(in, TFirmwareType::AddressTable).BytesSec.size(), kv::kMaxHeaderTail);
+      EXPECT_EQ(kv::ReadHeaderFW(in, TFirmwareType::AddressTable).BytesSec.size(), kv::limits::kHeaderTail.value);
     }
   }
 }

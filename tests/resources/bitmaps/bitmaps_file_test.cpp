@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Every group is a folder on unpack and a page in the window, even
         // when it holds no picture.
         Lie{"more groups than a file may hold", kvtest::hand::kCountGroup, 1025,
-            "1025 groups are more than a file may hold (1024)", true},
+            "bitmap groups: 1,025 groups, more than the 1,024 a bitmaps.bin may hold", true},
         Lie{"a table longer than the file", kvtest::hand::kCountPicture, 0xFFFF, "picture table of 65535 entries",
             true},
         Lie{"a picture offset past the end", kvtest::hand::kEntry1Offset, 146,
@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         Lie{"frame data past the end", kvtest::hand::kLengthFrame, 0xFFFFFFFF,
             "Group #1 picture 002 at 0x00000052, frame 0 at 0x0000006A: frame data"},
         Lie{"a picture of 65535 x 65535 pixels", kvtest::hand::kPicture1Width, 0xFFFFFFFF,
-            "65535 x 65535 pixels are more than a picture may hold"},
+            "bitmap size: 4,294,836,225 pixels (65535 x 65535), more than the 16,777,216 a picture or frame may hold"},
         Lie{"a frame of 4294967295 x 1 pixels", kvtest::hand::kFrameWidth, 0xFFFFFFFF,
-            "frame 0 at 0x0000006A: 4294967295 x 1 pixels"}));
+            "frame 0 at 0x0000006A: bitmap size: 4,294,967,295 pixels (4294967295 x 1)"}));
 
 // Entries may point at the same block; a small file whose entries all share
 // one picture must not make the reader (and unpack after it) hold or write
@@ -125,7 +125,7 @@ TEST(BitmapsFileTest, SharedBlocksCannotListMoreThanTheFileHolds) {
   };
   const uint16_t entries = 64;
   for (const Case& c : {Case{"a multi-frame picture of 64 frames", true, "entries share their frames"},
-                        Case{"a picture of 4096 x 4096 pixels from two bytes", false, "more than a file of"}}) {
+                        Case{"a picture of 4096 x 4096 pixels from two bytes", false, "pixels in the pictures so far, more than the"}}) {
     SCOPED_TRACE(c.label);
     kvtest::LeBytes f;
     f.u32(0x02002345).u16(32).u16(16).u16(1).u16(entries).u8(0x00).zeros(19);

@@ -186,7 +186,7 @@ TEST(FontPages, FontsSharingPagesCannotShowMoreThanTwiceTheFile) {
   };
   EXPECT_EQ(kv::ReadFontTables(fontsShowingIt(2)).dirs.size(), 2u);
   EXPECT_TRUE(kvtest::Refuses([&] { kv::ReadFontTables(fontsShowingIt(8)); }, kv::ErrorKind::Damaged,
-                              kv::kFontsError, "(fonts or pages share their data)"));
+                              kv::kFontsError, "; fonts or pages share their data"));
 }
 
 class FontFileTest : public kvtest::FontsFolderTest {};

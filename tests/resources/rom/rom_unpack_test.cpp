@@ -197,7 +197,7 @@ TEST_F(RomUnpackTest, EntriesSharingTheirDataCannotHoldMoreThanTwiceTheFile) {
   EXPECT_EQ(Unpack(List()), 2);
   kv::fs::remove_all(rom);
   kvtest::WriteFile(sections / "Rom.bin", sharing(16));
-  EXPECT_TRUE(kvtest::Refuses([&] { Unpack(List()); }, "File \"Rom.bin\" ERROR !", "(entries share their data)"));
+  EXPECT_TRUE(kvtest::Refuses([&] { Unpack(List()); }, "File \"Rom.bin\" ERROR !", "; entries share their data"));
   EXPECT_TRUE(FilesBelow(rom).empty());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/common/limits.h"
 #include "resources/strings/strings_fixtures.h"
 #include "resources/strings/strings_file.h"
 #include "support/test_support.h"
@@ -233,6 +234,18 @@ TEST_F(StringsFileOnDiskTest, HeaderOfAShortFileIsZero) {
   EXPECT_EQ(h.CountLang, 0u);
   kvtest::WriteFile(dir / "strings.bin", StringsFile({{u"A"}, {u"B"}}, {{0}, {0}}));
   EXPECT_EQ(kv::ReadStringsHeader(dir / "strings.bin").CountLang, 2u);
+}
+
+// A file past the size a table is read from is refused from its size, in
+// either access, before anything of it is read (a sparse file costs no disk).
+TEST_F(StringsFileOnDiskTest, FileLargerThanItsLimitIsRefusedFromItsSize) {
+  kvtest::WriteFile(dir / "strings.bin", StringsFile({{u"A"}}, {{0}}));
+  kvtest::fs::resize_file(dir / "strings.bin", kv::limits::kStringsFile.value + 1);
+  for (const kv::StringsFileAccess access : {kv::StringsFileAccess::Copy, kv::StringsFileAccess::Map}) {
+    EXPECT_TRUE(kvtest::Refuses([&] { kv::LoadStringsFile(dir, access); }, kv::ErrorKind::Refused,
+                                "File \"strings.bin\" ERROR !",
+                                "strings.bin size: 67,108,865 bytes, more than the 64 MiB a string table is read from"));
+  }
 }
 
 TEST_F(StringsFileOnDiskTest, SaveWritesStringsModAndAFailedSaveLeavesTheOldOne) {

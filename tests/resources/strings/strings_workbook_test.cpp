@@ -226,7 +226,7 @@ TEST(StringsWorkbookLayoutTest, PartsAreInflatedOnlyUpToTheLimit) {
   kv::XlsxReader reader(xlsx, "big.xlsx", limits);
   kv::NoProgress progress;
   EXPECT_TRUE(kvtest::Refuses([&] { reader.readFirstSheet(progress); }, "File \"big.xlsx\" ERROR !",
-                              "more than the 4096 bytes"));
+                              "more than the 4,096 bytes a workbook part may take"));
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ namespace kv {
 
 namespace {
 
-constexpr uint64_t kRatioCheckedFrom = uint64_t(1) << 20;
-
 // The part of a name after its namespace prefix ("x:row" -> "row"): some
 // writers prefix every element, so names are compared without it.
 const char* LocalName(const char* name) {
@@ -72,6 +70,8 @@ std::string RichText(const pugi::xml_node& node) {
   return s;
 }
 
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -85,7 +85,7 @@ struct Relationship {
 
 struct XlsxReader::Impl {
   std::string fileName;
-  XlsxLimits limits;
+  XlsxLimits bounds;
   zip_t* archive = nullptr;
   std::string sheetName;
   std::string sheetPart;
@@ -108,14 +108,12 @@ struct XlsxReader::Impl {
     if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
       refuse(fmt::format("the size of \"{}\" cannot be read: {}", name, zip_strerror(archive)));
     }
-    if (st.size > limits.maxPartSize) {
-      refuse(fmt::format("\"{}\" inflates to {} bytes, more than the {} bytes a workbook part may take", name,
-                         st.size, limits.maxPartSize),
-             ErrorKind::Refused);
-    }
-    if (st.size > kRatioCheckedFrom && (st.valid & ZIP_STAT_COMP_SIZE) && st.size / limits.maxRatio > st.comp_size) {
-      refuse(fmt::format("\"{}\" inflates {} bytes to {}: no workbook part compresses that well", name, st.comp_size,
-                         st.size));
+    const Limit partSize = limits::kWorkbookPart.with(bounds.maxPartSize);
+    if (partSize.exceeded(st.size)) refuse(Quoted(name) + ": " + LimitPhrase(partSize, st.size), ErrorKind::Refused);
+    const Limit ratio = limits::kWorkbookPartRatio.with(bounds.maxRatio);
+    if (limits::kWorkbookRatioFrom.exceeded(st.size) && (st.valid & ZIP_STAT_COMP_SIZE) &&
+        st.size / ratio.value > st.comp_size) {
+      refuse(Quoted(name) + ": " + LimitPhrase(ratio, st.size, "inflated", st.comp_size));
     }
     zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!file) refuse(fmt::format("\"{}\" cannot be opened: {}", name, zip_strerror(archive)));
@@ -303,10 +301,10 @@ uint64_t ParseNumber(const char* text, uint64_t fallback) {
 
 }  // namespace
 
-XlsxReader::XlsxReader(std::span<const uint8_t> bytes, std::string fileName, XlsxLimits limits)
+XlsxReader::XlsxReader(std::span<const uint8_t> bytes, std::string fileName, XlsxLimits bounds)
     : impl_(std::make_unique<Impl>()) {
   impl_->fileName = std::move(fileName);
-  impl_->limits = limits;
+  impl_->bounds = bounds;
   impl_->open(bytes);
 }
 
@@ -343,11 +341,11 @@ SheetCells XlsxReader::readFirstSheet(Progress& progress) {
       const pugi::xml_node f = Child(c, "f");
       if (!v && !is && !f) continue;  // formatting only: no value
 
-      if (row > m.limits.maxRows || columnNumber > m.limits.maxColumns) {
+      if (row > m.bounds.maxRows || columnNumber > m.bounds.maxColumns) {
         m.refuse(fmt::format("cell \"{}\" lies beyond row {} or column {}: a string table holds at most {} strings "
                              "and {} languages",
-                             c.attribute("r").value(), m.limits.maxRows, m.limits.maxColumns, m.limits.maxRows,
-                             m.limits.maxColumns));
+                             c.attribute("r").value(), m.bounds.maxRows, m.bounds.maxColumns, m.bounds.maxRows,
+                             m.bounds.maxColumns));
       }
       SheetCell cell;
       cell.row = uint32_t(row);
@@ -377,9 +375,10 @@ SheetCells XlsxReader::readFirstSheet(Progress& progress) {
     progress.setValue(++done);
     if (done % 256 == 0) progress.throwIfCancelled();
   }
-  if (uint64_t(out.rows) * out.columns > m.limits.maxCells) {
-    m.refuse(fmt::format("the cells from A1 to row {}, column {} are more than the {} a string table is read with",
-                         out.rows, out.columns, m.limits.maxCells));
+  const Limit cells = limits::kWorkbookCells.with(m.bounds.maxCells);
+  if (cells.exceeded(uint64_t(out.rows) * out.columns)) {
+    m.refuse(LimitPhrase(cells, uint64_t(out.rows) * out.columns,
+                         fmt::format("from A1 to row {}, column {}", out.rows, out.columns)));
   }
   return out;
 }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/common/limits.h"
 #include "core/common/progress.h"
+#include "resources/strings/strings_format.h"
 
 namespace kv {
 
@@ -28,18 +30,18 @@ struct SheetCells {
   std::vector<SheetCell> cells;
 };
 
-// Limits on what a workbook may make the reader do.
+// Bounds on what a workbook may make the reader do; tests set tighter ones.
 struct XlsxLimits {
   // Largest part inflated, and the largest ratio of its inflated to its
-  // stored size (checked for parts above 1 MiB): XML compresses well, but
-  // no real workbook comes near this.
-  uint64_t maxPartSize = uint64_t(256) << 20;
-  uint64_t maxRatio = 400;
-  // Rows and columns of a cell holding a value.
-  uint32_t maxRows = 65535;
-  uint32_t maxColumns = 65535;
+  // stored size (checked for parts above limits::kWorkbookRatioFrom).
+  uint64_t maxPartSize = limits::kWorkbookPart.value;
+  uint64_t maxRatio = limits::kWorkbookPartRatio.value;
+  // Rows and columns of a cell holding a value: a string table holds no more
+  // strings and languages.
+  uint32_t maxRows = kMaxStringCount;
+  uint32_t maxColumns = kMaxLanguageCount;
   // Cells of the block from A1 to the extent.
-  uint64_t maxCells = uint64_t(1) << 22;
+  uint64_t maxCells = limits::kWorkbookCells.value;
 };
 
 // A workbook opened from the bytes of an .xlsx file. Every refusal is an
