@@ -54,7 +54,7 @@ struct XlsxLimits {
 // archive's root is refused.
 class XlsxReader {
  public:
-  XlsxReader(std::span<const uint8_t> bytes, std::string fileName, XlsxLimits limits = {});
+  XlsxReader(std::span<const uint8_t> bytes, std::string fileName, XlsxLimits bounds = {});
   ~XlsxReader();
   XlsxReader(const XlsxReader&) = delete;
   XlsxReader& operator=(const XlsxReader&) = delete;
