@@ -171,7 +171,8 @@ void InflateMember(InputFile& in, uint64_t offset, const Progress& progress, uin
     uint8_t trailer[4];
     in.readAt(dataEnd - 4, trailer);
     const uint64_t isize = LoadU32(trailer);
-    const bool plausible = isize <= maxOutput && isize <= kInMemoryInflate && !limits::kDeflateRatio.exceeded(isize, length) &&
+    const bool plausible = isize <= maxOutput && isize <= kInMemoryInflate &&
+                           !limits::kDeflateRatio.exceeded(isize, length) &&
                            length <= isize + isize / 8 + (uint64_t(1) << 17);
     if (plausible && InflateInMemory(in, offset, length, isize, progress, out)) return;
   }

@@ -10,7 +10,8 @@
 //
 //   NAME: FIGURE[ NOUN][ HOW], more than the BOUND ALLOWANCE[ (V per byte of its N bytes)][; HINT]
 //
-//   palette search: 1,047,807 addresses found, more than the 4,096 a search may keep; give a more specific colour or --start
+//   palette search: 1,047,807 addresses found, more than the 4,096 a search
+//   may keep; give a more specific colour or --start
 //
 // Counts are written with thousands separators, sizes as whole MiB or GiB
 // where they are such, else in bytes.

@@ -34,7 +34,8 @@ class Totals {
   // Width and height are 32-bit: their product cannot overflow.
   void requireSize(uint64_t width, uint64_t height, const std::string& what) const {
     if (limits::kBitmapPixels.exceeded(width * height)) {
-      r_.fail(what + ": " + LimitPhrase(limits::kBitmapPixels, width * height, fmt::format("({} x {})", width, height)));
+      r_.fail(what + ": " +
+              LimitPhrase(limits::kBitmapPixels, width * height, fmt::format("({} x {})", width, height)));
     }
   }
 

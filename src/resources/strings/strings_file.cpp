@@ -315,7 +315,9 @@ StringTable LoadStringsFile(const fs::path& romFolder, StringsFileAccess access)
   const fs::path path = romFolder / kStringsFileName;
   InputFile in(path);
   const uint64_t size = in.size();
-  if (limits::kStringsFile.exceeded(size)) throw LimitError(ErrorKind::Refused, kStringsError, {}, limits::kStringsFile, size);
+  if (limits::kStringsFile.exceeded(size)) {
+    throw LimitError(ErrorKind::Refused, kStringsError, {}, limits::kStringsFile, size);
+  }
   if (access == StringsFileAccess::Map) {
     auto file = std::make_shared<const ReadOnlyFile>(path, limits::kStringsFile);
     StringsReader r(file->bytes(), file);

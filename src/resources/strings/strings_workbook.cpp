@@ -110,7 +110,8 @@ StringTable ReadStringsWorkbook(const fs::path& workbook, Progress& progress) {
   if (!fs::is_regular_file(workbook, ec)) {
     throw Error(ErrorKind::NotFound, WorkbookNotFoundText(workbook), PathToUtf8(workbook));
   }
-  return ParseStringsWorkbook(ReadWholeFile(workbook, limits::kWorkbookFile), PathToUtf8(workbook.filename()), progress);
+  return ParseStringsWorkbook(ReadWholeFile(workbook, limits::kWorkbookFile), PathToUtf8(workbook.filename()),
+                              progress);
 }
 
 }  // namespace kv

@@ -122,7 +122,8 @@ TEST_F(ExtractCompileTest, CompileRefusals) {
   EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::kFirmwareError, "size slot 3"));
 
   kv::fs::resize_file(Sections() / "Hdr.bin", 0xC0000000);  // sparse
-  EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::kFirmwareError, "Hdr.bin: header tail: 3,221,225,212 bytes after the longest table, more than the 16 MiB"));
+  EXPECT_TRUE(kvtest::Refuses([&] { Compile(); }, kv::kFirmwareError,
+                              "Hdr.bin: header tail: 3,221,225,212 bytes after the longest table, more than the 16 MiB"));
   EXPECT_FALSE(kv::fs::exists(dir / "FW.mod")) << "a refused compile writes nothing";
 }
 

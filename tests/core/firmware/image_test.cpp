@@ -112,7 +112,9 @@ TEST_F(ReadHeaderTest, HeaderLongerThanTableAndTailIsRefusedBeforeItIsRead) {
   struct Case {
     uint64_t headerLength;
     bool refused;
-  } cases[] = {{0xC0000000, true}, {table + kv::limits::kHeaderTail.value + 1, true}, {table + kv::limits::kHeaderTail.value, false}};
+  } cases[] = {{0xC0000000, true},
+               {table + kv::limits::kHeaderTail.value + 1, true},
+               {table + kv::limits::kHeaderTail.value, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.headerLength);
     Bytes head = kvtest::Type7Image(16, {{0, kvtest::Section("boot")}});

@@ -201,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, PictureWriteRefusalTest,
     ::testing::Values(
         Unwritable{"empty", kv::MakeIndexedPicture(0, 4, kvtest::SamplePalette()), "0 x 4"},
-        Unwritable{"too_large", kv::Picture{70000, 1000, kv::PixelFormat::Argb32, {}, {}, {}}, "picture size: 70,000,000 pixels (70000 x 1000), more than the 64,000,000"},
+        Unwritable{"too_large", kv::Picture{70000, 1000, kv::PixelFormat::Argb32, {}, {}, {}},
+                   "picture size: 70,000,000 pixels (70000 x 1000), more than the 64,000,000"},
         Unwritable{
             "index_beyond_palette",
             Changed(kv::MakeIndexedPicture(2, 2, kvtest::SamplePalette(20)), [](kv::Picture& p) { p.indices[3] = 20; }),

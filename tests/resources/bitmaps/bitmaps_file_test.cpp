@@ -125,7 +125,8 @@ TEST(BitmapsFileTest, SharedBlocksCannotListMoreThanTheFileHolds) {
   };
   const uint16_t entries = 64;
   for (const Case& c : {Case{"a multi-frame picture of 64 frames", true, "entries share their frames"},
-                        Case{"a picture of 4096 x 4096 pixels from two bytes", false, "pixels in the pictures so far, more than the"}}) {
+                        Case{"a picture of 4096 x 4096 pixels from two bytes", false,
+                             "pixels in the pictures so far, more than the"}}) {
     SCOPED_TRACE(c.label);
     kvtest::LeBytes f;
     f.u32(0x02002345).u16(32).u16(16).u16(1).u16(entries).u8(0x00).zeros(19);
