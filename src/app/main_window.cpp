@@ -33,7 +33,7 @@
 #include "core/firmware/extract.h"
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
-#include "core/firmware/verify.h"
+#include "compare/verify_contents.h"
 #include "ui/common/app_context.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
@@ -363,7 +363,7 @@ void MainWindow::verify() {
   runner_->run<kv::VerifyReport>(
       [path = ToPath(file), against = original.isEmpty() ? std::optional<std::filesystem::path>()
                                                           : std::optional<std::filesystem::path>(ToPath(original))](
-          kv::Progress& progress) { return kv::VerifyImage(path, against, progress); },
+          kv::Progress& progress) { return kv::VerifyFirmwareImage(path, against, progress); },
       [this, file, original](kv::VerifyReport& report) {
         setStatusText(QString::fromStdString(report.statusText()));
         resetProgress();

@@ -568,9 +568,7 @@ void OutputFile::copyFrom(InputFile& in, uint64_t offset, uint64_t length, const
   if (copied != length) throw PastEndError(in.path(), offset, length, in.size());
 }
 
-void OutputFile::prepareCommit() {
-  flush();
-  KeepAttributesOf(target_, fd_);
+void OutputFile::nameTemporary() {
 #if defined(__linux__)
   if (temp_.empty()) {
     // The unnamed file gets a temporary name in the target's folder; a kill
@@ -588,6 +586,18 @@ void OutputFile::prepareCommit() {
     liveSlot_ = RegisterLive(temp_);
   }
 #endif
+}
+
+const fs::path& OutputFile::temporaryPath() {
+  flush();
+  nameTemporary();
+  return temp_;
+}
+
+void OutputFile::prepareCommit() {
+  flush();
+  KeepAttributesOf(target_, fd_);
+  nameTemporary();
   const int fd = fd_;
   fd_ = -1;
   if (CloseFd(fd) != 0) throw FileError("Cannot write", PathToUtf8(target_), errno);

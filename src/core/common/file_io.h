@@ -88,6 +88,12 @@ class OutputFile {
   template <typename Sink>
   void forEachChunkFrom(uint64_t offset, Sink&& sink);
 
+  // For a library that opens its output by name: gives the temporary file a
+  // name beside the target (where it has none yet) and returns it. What is
+  // written under that name, in place of the bytes written so far, is what
+  // commit() puts in place.
+  const fs::path& temporaryPath();
+
   uint64_t position() const { return position_; }
   const fs::path& target() const { return target_; }
   void commit();
@@ -102,6 +108,8 @@ class OutputFile {
   // how much it copied, less than `length` when the input cannot be mapped,
   // ends early or the progress asks to stop.
   uint64_t copyMapped(InputFile& in, uint64_t offset, uint64_t length, const Progress* progress);
+  // Links an unnamed temporary file in under a temporary name.
+  void nameTemporary();
   // commit() in two steps: the complete file gets its temporary name and is
   // closed; then it is renamed over the target.
   void prepareCommit();

@@ -128,6 +128,12 @@ std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType
 }
 
 OpenedImage OpenImage(const std::filesystem::path& path) {
+  OpenedImage img = OpenImageFile(path);
+  img.header = ReadHeaderFW(*img.file, img.type);
+  return img;
+}
+
+OpenedImage OpenImageFile(const std::filesystem::path& path) {
   OpenedImage img;
   img.type = DetectFirmwareType(path);
   if (img.type == TFirmwareType::Unsupported) throw NotAnImage(PathToUtf8(path));
@@ -136,7 +142,6 @@ OpenedImage OpenImage(const std::filesystem::path& path) {
     Refuse(PathToUtf8(path) + ": " + std::to_string(img.file->size()) +
            " bytes is shorter than the smallest image (2049 bytes)");
   }
-  img.header = ReadHeaderFW(*img.file, img.type);
   return img;
 }
 

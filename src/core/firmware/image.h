@@ -67,5 +67,8 @@ struct OpenedImage {
   THeaderFW header;
 };
 OpenedImage OpenImage(const std::filesystem::path& path);
+// The same without reading the header (`header` stays empty): for a caller
+// that reports a header contradicting itself instead of refusing the image.
+OpenedImage OpenImageFile(const std::filesystem::path& path);
 
 }  // namespace kv
