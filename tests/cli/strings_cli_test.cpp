@@ -14,14 +14,9 @@ namespace {
 using kvtest::Bytes;
 using kvtest::ReadFile;
 
-class StringsCliTest : public kvtest::TempDirTest {
+class StringsCliTest : public kvtest::CliTest {
  protected:
-  kvtest::CliRun Run(std::vector<std::string> args, const kvtest::fs::path& program = KV_CLI_PATH) {
-    std::vector<std::string> all = {"--app-dir", dir.string(), "--ini", (dir / "kv.ini").string(), "--rom",
-                                    (dir / "Rom").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir, 0, program);
-  }
+  StringsCliTest() : CliTest({"--rom"}) {}
   kvtest::fs::path rom() const { return dir / "Rom"; }
   void PutSample() { kvtest::WriteFile(rom() / "strings.bin", kv::SampleStringsFile()); }
 };
