@@ -32,6 +32,7 @@
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/gzip.h"
+#include "core/common/output_file.h"
 #include "support/image_builder.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"

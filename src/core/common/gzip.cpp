@@ -11,6 +11,7 @@
 #include "core/common/crc32.h"
 #include "core/common/error.h"
 #include "core/common/hex.h"
+#include "core/common/output_file.h"
 
 namespace kv {
 

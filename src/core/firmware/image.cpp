@@ -6,6 +6,7 @@
 #include "core/common/byte_io.h"
 #include "core/common/error.h"
 #include "core/common/hex.h"
+#include "core/common/output_file.h"
 #include "core/firmware/table_shape.h"
 
 namespace kv {

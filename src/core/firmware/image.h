@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
 #include "core/firmware/layout.h"
 
 namespace kv {

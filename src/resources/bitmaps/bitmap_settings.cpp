@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/common/ascii.h"
 #include "core/common/crc32.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"

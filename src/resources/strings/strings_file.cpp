@@ -12,6 +12,7 @@
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "core/common/mapped_file.h"
+#include "core/common/output_file.h"
 #include "resources/strings/strings_format.h"
 
 #if defined(__SSE2__) || defined(_M_X64)

@@ -4,6 +4,7 @@
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
 #include "resources/strings/workbook/worksheet.h"
 
 namespace kv {
