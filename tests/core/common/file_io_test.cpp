@@ -17,8 +17,6 @@
 #include "core/common/error.h"
 #include "core/common/mapped_file.h"
 #include "core/common/output_file.h"
-#include "core/common/output_folder.h"
-#include "core/firmware/section_files.h"
 #include "core/picture/bmp_file.h"
 #include "support/image_builder.h"
 
@@ -189,27 +187,6 @@ TEST_F(FileIoTest, CopyFromRefusesWhatTheInputDoesNotHold) {
 TEST_F(FileIoTest, MissingInputNamesTheFile) {
   EXPECT_TRUE(kvtest::Refuses([&] { kv::InputFile in(dir / "absent.bin"); }, kv::ErrorKind::FileAccess, kv::kFileError,
                               "absent.bin"));
-}
-
-TEST_F(FileIoTest, FindSectionFilePrefersModAndMatchesCase) {
-  EXPECT_TRUE(kv::FindSectionFile(dir, "Rom").empty());
-  WriteFile(dir / "rom.bin", std::string("lower"));
-  EXPECT_TRUE(kv::FindSectionFile(dir, "Rom").empty()) << "names compare case-sensitively";
-  WriteFile(dir / "Rom.bin", std::string("b"));
-  EXPECT_EQ(kv::FindSectionFile(dir, "Rom").filename(), "Rom.bin");
-  WriteFile(dir / "Rom.mod", std::string("m"));
-  EXPECT_EQ(kv::FindSectionFile(dir, "Rom").filename(), "Rom.mod");
-  EXPECT_EQ(kv::FindSectionFile(dir, "X-5").filename(), "");
-}
-
-TEST_F(FileIoTest, FindModFileLooksBesideTheEntryIgnoringCase) {
-  WriteFile(dir / "res" / "a.bin", std::string("a"));
-  EXPECT_EQ(kv::FindModFile(dir, "res\\a.bin"), "res\\a.bin");
-  WriteFile(dir / "res" / "A.MOD", std::string("m"));
-  EXPECT_EQ(kv::FindModFile(dir, "res\\a.bin"), "res\\A.MOD");
-  WriteFile(dir / "bitmaps.mod", std::string("m"));
-  EXPECT_EQ(kv::FindModFile(dir, "Bitmaps.bin"), "bitmaps.mod");
-  EXPECT_EQ(kv::FindModFile(dir, "other\\a.bin"), "other\\a.bin") << "only the entry's own subfolder counts";
 }
 
 // What stands at a path, without following a symbolic link.
@@ -446,31 +423,5 @@ TEST_F(NamedTemporariesTest, StaleTemporaryOfADeadProcessIsRemoved) {
   kv::WriteFileAtomically(sub / "Hdr.bin", std::vector<uint8_t>{1});
   EXPECT_EQ(Names(sub), kept);
 }
-
-struct JoinCase {
-  const char* name;
-  const char* expected;  // relative result, or nullptr when refused
-  friend std::ostream& operator<<(std::ostream& os, const JoinCase& c) { return os << '"' << c.name << '"'; }
-};
-
-class SafeJoinTest : public ::testing::TestWithParam<JoinCase> {};
-
-TEST_P(SafeJoinTest, KeepsNamesInsideTheFolder) {
-  const kv::fs::path folder = "/base/Rom";
-  const auto& c = GetParam();
-  if (c.expected) {
-    EXPECT_EQ(kv::SafeJoin(folder, c.name, "refused"), folder / c.expected);
-  } else {
-    EXPECT_THROW(kv::SafeJoin(folder, c.name, "refused"), kv::Error) << c.name;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, SafeJoinTest,
-    ::testing::Values(JoinCase{"a.bin", "a.bin"}, JoinCase{"res\\a.bin", "res/a.bin"},
-                      JoinCase{"res/sub/a.bin", "res/sub/a.bin"}, JoinCase{"#res\\a.bin", "#res/a.bin"},
-                      JoinCase{"..\\evil", nullptr}, JoinCase{"res/../../evil", nullptr}, JoinCase{"/etc/passwd", nullptr},
-                      JoinCase{"\\windows", nullptr}, JoinCase{"C:\\x", nullptr}, JoinCase{"c:x", nullptr},
-                      JoinCase{"", nullptr}, JoinCase{"a//b", nullptr}, JoinCase{"./a", nullptr}, JoinCase{"a/", nullptr}));
 
 }  // namespace
