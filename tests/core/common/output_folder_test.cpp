@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/common/error.h"
+#include "core/common/output_file.h"
+#include "support/image_builder.h"
 
 namespace {
 
@@ -33,5 +37,40 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"..\\evil", nullptr}, JoinCase{"res/../../evil", nullptr}, JoinCase{"/etc/passwd", nullptr},
                       JoinCase{"\\windows", nullptr}, JoinCase{"C:\\x", nullptr}, JoinCase{"c:x", nullptr},
                       JoinCase{"", nullptr}, JoinCase{"a//b", nullptr}, JoinCase{"./a", nullptr}, JoinCase{"a/", nullptr}));
+
+// Every temporary file named beside an output the folder takes.
+class OutputFolderTest : public kvtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    kv::detail::AllowUnnamedTemporaries(false);
+  }
+  void TearDown() override {
+    kv::detail::AllowUnnamedTemporaries(true);
+    TempDirTest::TearDown();
+  }
+  // A relative path of exactly `length` bytes, in components of at most 199.
+  static kv::fs::path PathOfLength(size_t length) {
+    std::string text;
+    for (; length > 200; length -= 200) text += std::string(199, 'a') + "/";
+    return text + std::string(length, 'b');
+  }
+};
+
+// The longest path taken leaves room for the temporary file's name, host
+// name and process id included; one byte more is refused before anything is
+// written.
+TEST_F(OutputFolderTest, TakesNoPathItsTemporaryFileCannotFollow) {
+  const kv::OutputFolder folder(dir / "out");
+  const size_t room = 4095 - kv::kMaxTemporarySuffix - folder.path().native().size() - 1;
+  const kv::fs::path longest = folder.below(PathOfLength(room));
+  folder.createFoldersFor(longest);
+  kv::WriteFileAtomically(longest, std::vector<uint8_t>{1});
+  EXPECT_EQ(kvtest::ReadText(longest), std::string(1, '\1'));
+
+  EXPECT_TRUE(kvtest::Refuses([&] { folder.below(PathOfLength(room + 1)); }, kv::kFileError,
+                              "more than the " + std::to_string(4095 - kv::kMaxTemporarySuffix) +
+                                  " the program writes"));
+}
 
 }  // namespace
