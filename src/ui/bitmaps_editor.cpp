@@ -387,11 +387,8 @@ void BitmapsEditor::unpack() {
 
 void BitmapsEditor::compile() {
   if (runner()->isBusy()) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Folder;
-  request.title = QString::fromLatin1(kv::kSelectImagesPrompt);
-  request.folder = context_.bitmapsFolder();
-  const QString folder = context_.fileDialogs().ask(this, request);
+  const QString folder = askFor(FileDialogRequest::Kind::Folder, context_.bitmapsFolder(), {},
+                                QString::fromLatin1(kv::kSelectImagesPrompt));
   if (folder.isEmpty()) return;  // cancelled: nothing to compile
   kv::BitmapsCompileRequest r;
   r.folder = ToPath(folder);

@@ -144,10 +144,7 @@ void BitrateEditor::clearTable() {
 
 void BitrateEditor::open() {
   if (runner()->isBusy()) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Open;
-  request.folder = context_.sectionsFolder();
-  const QString file = context_.fileDialogs().ask(this, request);
+  const QString file = askFor(FileDialogRequest::Kind::Open, context_.sectionsFolder());
   if (file.isEmpty()) return;
   path_ = file;
   setLoaded(false);

@@ -281,23 +281,16 @@ QPushButton* ColorWindow::button(const QString& text) const {
 }
 
 void ColorWindow::importPalette() {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Open;
-  request.folder = context_.appDir();
-  request.filter = kPaletteFilter;
-  const QString file = context_.fileDialogs().ask(this, request);
+  const QString file = askFor(FileDialogRequest::Kind::Open, context_.appDir(), kPaletteFilter);
   if (file.isEmpty()) return;
   if (Guarded(this, [&] { shown_.setAll(kv::ImportPalette(ToPath(file))); })) setShownFile(file);
   refreshColours();
 }
 
 void ColorWindow::exportPalette() {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Save;
   // The dialog opens in the application folder with the name "std".
-  request.folder = QDir(context_.appDir()).filePath(QStringLiteral("std"));
-  request.filter = kPaletteFilter;
-  QString file = context_.fileDialogs().ask(this, request);
+  QString file = askFor(FileDialogRequest::Kind::Save, QDir(context_.appDir()).filePath(QStringLiteral("std")),
+                        kPaletteFilter);
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pal");
   Guarded(this, [&] { kv::ExportPalette(ToPath(file), shown_.entries()); });

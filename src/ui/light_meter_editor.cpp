@@ -217,10 +217,7 @@ void LightMeterEditor::saveChanges() {
 
 void LightMeterEditor::search() {
   if (runner()->isBusy()) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Open;
-  request.folder = context_.sectionsFolder();
-  const QString file = context_.fileDialogs().ask(this, request);
+  const QString file = askFor(FileDialogRequest::Kind::Open, context_.sectionsFolder());
   if (file.isEmpty()) return;
 
   // The start address is checked against the file's size before anything

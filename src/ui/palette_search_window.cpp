@@ -291,11 +291,8 @@ void PaletteSearchWindow::readPalette() {
 
 void PaletteSearchWindow::createBitmaps() {
   if (runner()->isBusy()) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Open;
-  request.folder = context_.bitmapsFolder();
-  request.filter = QStringLiteral("Bitmaps files (.bmp) (*.bmp)");
-  const QString file = context_.fileDialogs().ask(this, request);
+  const QString file =
+      askFor(FileDialogRequest::Kind::Open, context_.bitmapsFolder(), QStringLiteral("Bitmaps files (.bmp) (*.bmp)"));
   if (file.isEmpty()) return;
   runner()->run<kv::RenderResult>(
       [picture = ToPath(file), work = work()](kv::Progress& progress) {
@@ -368,11 +365,7 @@ void PaletteSearchWindow::loadIntoColourTable() {
 void PaletteSearchWindow::exportPalette() {
   const size_t n = chosenRender();
   if (n == 0) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Save;
-  request.folder = QDir(context_.appDir()).filePath(QString::number(n));
-  request.filter = kPaletteFilter;
-  QString file = context_.fileDialogs().ask(this, request);
+  QString file = askFor(FileDialogRequest::Kind::Save, QDir(context_.appDir()).filePath(QString::number(n)), kPaletteFilter);
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pal");
   try {

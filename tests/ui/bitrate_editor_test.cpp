@@ -155,10 +155,7 @@ class BitrateEditorTest : public QObject {
     f.open(f.put("Pri.bin", Pri()));
     f.window.show();
     QVERIFY(f.edit(0, BitrateEditor::kMbps, QStringLiteral("30.5")));
-    f.messages.answer(answer);
-    kvtestui::CloseBy(f.window, means);
-    QVERIFY(f.window.runner()->waitForIdle());
-    QCOMPARE(f.messages.messages().front().text,
+    QCOMPARE(kvtestui::CloseAnswering(f, f.window, answer, means),
              QStringLiteral("The bitrate table was changed and is not saved. Save it to Pri.mod ?"));
     QCOMPARE(f.window.isVisible(), answer == kvui::SaveChoice::Cancel);
     QCOMPARE(QFileInfo::exists(QDir(f.workDir).filePath("Pri.mod")), answer == kvui::SaveChoice::Save);

@@ -260,9 +260,9 @@ class ColorWindowTest : public QObject {
     ColorWindow w(*f.context, f.table);
     w.show();
     clickBox(w, ColorWindow::kBackg, 9);
-    f.messages.answer(answer);
-    kvtestui::CloseBy(w, means);
-    QCOMPARE(f.messages.texts(), QStringList{"The colour table was changed and is not applied. Apply it (Ok) ?"});
+    QCOMPARE(kvtestui::CloseAnswering(f, w, answer, means),
+             QStringLiteral("The colour table was changed and is not applied. Apply it (Ok) ?"));
+    QCOMPARE(f.messages.texts().size(), 1);
     QCOMPARE(w.isVisible(), answer == kvui::SaveChoice::Cancel);
     const bool saved = answer == kvui::SaveChoice::Save;
     QCOMPARE(QFile::exists(f.path("kv.ini")), saved);

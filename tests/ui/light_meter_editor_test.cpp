@@ -225,11 +225,7 @@ class LightMeterEditorTest : public QObject {
     f.search(f.put("Pri.bin", TwoBlocks()));
     f.window.show();
     f.edit(kv::kCenterTable, 0, 0, QStringLiteral("6"));
-    f.messages.clear();
-    f.messages.answer(answer);
-    kvtestui::CloseBy(f.window, means);
-    QVERIFY(f.window.runner()->waitForIdle());
-    QCOMPARE(f.messages.messages().front().text,
+    QCOMPARE(kvtestui::CloseAnswering(f, f.window, answer, means),
              QStringLiteral("The light-meter tables were changed and are not saved. Save them to Pri.mod ?"));
     QCOMPARE(f.window.isVisible(), answer == kvui::SaveChoice::Cancel);
     const QString mod = QDir(f.workDir).filePath("Pri.mod");

@@ -221,10 +221,7 @@ class StringsEditorTest : public QObject {
     Fixture f;
     f.openWith(kv::SampleStringsFile());
     f.editCell(0, 1, QStringLiteral("X"));
-    f.messages.answer(answer);
-    kvtestui::CloseBy(f.window, means);
-    QVERIFY(f.window.runner()->waitForIdle());
-    QCOMPARE(f.messages.messages().front().text,
+    QCOMPARE(kvtestui::CloseAnswering(f, f.window, answer, means),
              QStringLiteral("Texts were edited and are not saved. Save them to strings.mod ?"));
     QCOMPARE(f.window.isVisible(), answer == kvui::SaveChoice::Cancel);
     QCOMPARE(f.hasMod(), answer == kvui::SaveChoice::Save);
@@ -252,12 +249,9 @@ class StringsEditorTest : public QObject {
     f.trigger("Import");
     QVERIFY(f.window.hasUnsavedChanges());
     QCOMPARE(f.window.windowTitle(), QStringLiteral("Strings.bin Editor (ver. 1.1) - strings.xlsx"));
-    f.messages.clear();
-    f.messages.answer(kvui::SaveChoice::Save);
-    f.window.close();
-    QVERIFY(f.window.runner()->waitForIdle());
-    QCOMPARE(f.messages.texts(), (QStringList{"Texts were imported and are not saved. Save them to strings.mod ?",
-                                              "File successfully saved ..."}));
+    QCOMPARE(kvtestui::CloseAnswering(f, f.window, kvui::SaveChoice::Save, kvtestui::CloseMeans::CloseBox),
+             QStringLiteral("Texts were imported and are not saved. Save them to strings.mod ?"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File successfully saved ..."));
     QVERIFY(!f.window.isVisible());
     QCOMPARE(f.mod(), kv::BuildStringsFile(Sample()));
   }
@@ -268,9 +262,7 @@ class StringsEditorTest : public QObject {
     f.openWith(kv::SampleStringsFile());
     f.editCell(0, 1, QStringLiteral("X"));
     kvtest::fs::create_directories(f.rom() / "strings.mod");  // in the way of the file
-    f.messages.answer(kvui::SaveChoice::Save);
-    f.window.close();
-    QVERIFY(f.window.runner()->waitForIdle());
+    kvtestui::CloseAnswering(f, f.window, kvui::SaveChoice::Save, kvtestui::CloseMeans::CloseBox);
     QVERIFY(f.window.isVisible());
     QVERIFY(f.window.hasUnsavedChanges());
     QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);

@@ -158,6 +158,20 @@ inline void CloseBy(QDialog& window, CloseMeans means) {
   }
 }
 
+// Closes `window`, which holds unsaved changes, by `means` with `answer`
+// queued for the Save / Discard / Cancel question, and waits for a save
+// the answer started. Returns the question asked (empty: none).
+template <typename Window>
+QString CloseAnswering(AppFixture& f, Window& window, kvui::SaveChoice answer, CloseMeans means) {
+  f.messages.clear();
+  f.messages.answer(answer);
+  CloseBy(window, means);
+  kvtest::Require(window.runner()->waitForIdle(), "the save did not end");
+  for (const kvui::RecordedMessage& m : f.messages.messages())
+    if (m.icon == kvui::MessageIcon::Question) return m.text;
+  return {};
+}
+
 // The rows of a test that closes a window holding unsaved changes: each
 // answer to the Save / Discard / Cancel question, each closing by another
 // means (a window without an Exit item uses Escape instead).

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/common/error.h"
+#include "ui/common/app_context.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
@@ -108,6 +109,16 @@ void EditorWindow::failCommand(const kv::Error& error, const std::optional<QStri
   }
   if (status) setStatus(*status);
   ShowError(this, error);
+}
+
+QString EditorWindow::askFor(FileDialogRequest::Kind kind, const QString& folder, const QString& filter,
+                             const QString& title) {
+  FileDialogRequest request;
+  request.kind = kind;
+  request.folder = folder;
+  request.filter = filter;
+  request.title = title;
+  return context_.fileDialogs().ask(this, request);
 }
 
 QString EditorWindow::unsavedQuestion() const { return QStringLiteral("Changes are not saved. Save them ?"); }

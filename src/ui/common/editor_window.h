@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "ui/common/file_dialogs.h"
+
 class QAction;
 class QLayout;
 class QMenu;
@@ -96,6 +98,10 @@ class EditorWindow : public QDialog {
   void failCommand(const kv::Error& error, const std::optional<QString>& status = {});
   void setStatus(const QString& text);
   void resetProgress();
+  // Asks the program's file dialogs for a file or a folder, starting in
+  // `folder`; an empty text when the user cancels.
+  QString askFor(FileDialogRequest::Kind kind, const QString& folder, const QString& filter = {},
+                 const QString& title = {});
 
   // Hooks. shown(): the window came up (not restored from the task bar),
   // centred on its screen. hidden(): it went away (closed, not minimised).
