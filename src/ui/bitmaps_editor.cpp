@@ -151,13 +151,15 @@ BitmapsEditor::BitmapsEditor(AppContext& context, const kv::ColourTable& colours
     if (role == Qt::FontRole) return bold;
     return {};
   });
+  HeaderCells titles;
+  for (size_t c = 0; c < titles.size(); ++c) titles[c] = QString::fromLatin1(kHeaderCells[c]);
+  headerCells_->setRecords({titles, {QStringLiteral("Value")}});
   header_ = new QTableView(headerBox);
   header_->setFont(plain);
   SetUpGrid(header_, headerCells_, kHeaderWidths);
   header_->horizontalHeader()->hide();
   header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   header_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  clearHeader();
   for (int r = 0; r < 2; ++r) header_->setRowHeight(r, kHeaderRowHeight);
   header_->verticalHeader()->setDefaultSectionSize(kHeaderRowHeight);
   header_->setFixedHeight(2 * kHeaderRowHeight + 2 * header_->frameWidth());
@@ -225,7 +227,7 @@ void BitmapsEditor::setPageCount(int count) {
       }
       return {};
     });
-    grid->setFont(HexFittingFont(grid->font(), kWidths[kOffset]));
+    FitHexColumns(grid, kWidths[kOffset]);
     SetUpGrid(grid, model, kWidths);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->verticalHeader()->setDefaultSectionSize(kThumbnailBox.height() + 4);
@@ -247,9 +249,7 @@ void BitmapsEditor::hidden() {
 void BitmapsEditor::clearHeader() {
   HeaderCells values;
   values[0] = QStringLiteral("Value");
-  HeaderCells titles;
-  for (size_t c = 0; c < titles.size(); ++c) titles[c] = QString::fromLatin1(kHeaderCells[c]);
-  headerCells_->setRecords({titles, values});
+  headerCells_->setRecord(1, values);
 }
 
 void BitmapsEditor::clearAll() {
@@ -262,11 +262,9 @@ void BitmapsEditor::clearAll() {
 }
 
 void BitmapsEditor::fillHeader(const kv::TBitmapHeader& h) {
-  HeaderCells values = {QStringLiteral("Value"),         Q(kv::Hex8(h.BmpFileConst)),   Q(kv::Hex4(h.LenghtHdrBmp)),
-                        Q(kv::Hex4(h.LengthHdrPict)),    QString::number(h.CountGroup), QString::number(h.CountPicture),
-                        Q(kv::Hex2(h.FormatBitmap))};
-  HeaderCells titles = headerCells_->record(0);
-  headerCells_->setRecords({titles, values});
+  headerCells_->setRecord(1, {QStringLiteral("Value"), Q(kv::Hex8(h.BmpFileConst)), Q(kv::Hex4(h.LenghtHdrBmp)),
+                              Q(kv::Hex4(h.LengthHdrPict)), QString::number(h.CountGroup),
+                              QString::number(h.CountPicture), Q(kv::Hex2(h.FormatBitmap))});
 }
 
 void BitmapsEditor::fillGroups(const Loaded& loaded) {

@@ -84,6 +84,7 @@ FontsEditor::FontsEditor(AppContext& context, kv::ColourTable& colours, QWidget*
   header_ = new RecordGrid<HeaderRow>({{{QStringLiteral("Name"), Qt::AlignLeft}, [](const HeaderRow& r, int) { return r.name; }},
                                        {{QStringLiteral("Value")}, [](const HeaderRow& r, int) { return r.value; }}},
                                       this);
+  header_->setRecords(std::vector<HeaderRow>(std::size(kHeaderRows)));
   headerGrid_ = MakeGrid(this, header_, kHeaderWidths);
   headerGrid_->setFixedWidth(184);
   headerGrid_->setFixedHeight(headerGrid_->horizontalHeader()->sizeHint().height() +
@@ -123,7 +124,7 @@ FontsEditor::FontsEditor(AppContext& context, kv::ColourTable& colours, QWidget*
        {{QStringLiteral("Length")}, [](const Page& p, int) { return Text(kv::Hex8(p.LengthTab)); }}},
       this);
   pageGrid_ = MakeGrid(pagesTab, pages_, kPageWidths);
-  pageGrid_->setFont(HexFittingFont(pageGrid_->font(), kPageWidths[kPageOffset]));
+  FitHexColumns(pageGrid_, kPageWidths[kPageOffset]);
   pageGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   pageGrid_->setToolTip(QStringLiteral("Choose a page to see it whole below"));
   connect(pageGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -204,9 +205,7 @@ void FontsEditor::clearAll() {
   glyphBox_->showBuiltIn();
   tabs_->setCurrentIndex(kFontPagesTab);
   tabs_->setTabEnabled(kCodePagesTab, true);
-  std::vector<HeaderRow> header;
-  for (const char* name : kHeaderRows) header.push_back({QString::fromLatin1(name), QString()});
-  header_->setRecords(std::move(header));
+  for (int r = 0; r < header_->rowCount(); ++r) header_->setRecord(r, {QString::fromLatin1(kHeaderRows[r]), QString()});
   dirs_->clear();
   pages_->clear();
   pageStrip_->clear();
@@ -242,9 +241,7 @@ void FontsEditor::fillTables(const kv::FontTables& t) {
   const QString values[] = {Text(kv::Hex4(t.header.StartAdrDir)), Text(kv::Hex4(t.header.LengthHdrFP)),
                             QString::number(t.counts.FontPages), Text(kv::Hex4(t.counts.LenNameDir)),
                             QString::number(t.counts.FontDirs)};
-  std::vector<HeaderRow> header;
-  for (size_t r = 0; r < std::size(kHeaderRows); ++r) header.push_back({QString::fromLatin1(kHeaderRows[r]), values[r]});
-  header_->setRecords(std::move(header));
+  for (int r = 0; r < header_->rowCount(); ++r) header_->setRecord(r, {QString::fromLatin1(kHeaderRows[r]), values[r]});
   dirs_->setRecords(t.dirs);
   pages_->setRecords(t.pages);
   pageStrip_->clear();

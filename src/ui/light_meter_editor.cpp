@@ -174,7 +174,7 @@ LightMeterEditor::LightMeterEditor(AppContext& context, QWidget* parent)
   const int widths[kAddressColumnCount] = {40, 59, 22};
   addressGrid_ = new QTableView(addressBox);
   // Eight hexadecimal digits show whole in the 59-pixel column.
-  addressGrid_->setFont(HexFittingFont(addressGrid_->font(), 59, QStringLiteral("DDDDDDDD")));
+  FitHexColumns(addressGrid_, 59, QStringLiteral("DDDDDDDD"));
   addressGrid_->horizontalHeader()->setMinimumSectionSize(16);
   SetUpGrid(addressGrid_, addresses_, widths);
   int gridWidth = 2 * addressGrid_->frameWidth() + 18;

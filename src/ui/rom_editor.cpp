@@ -55,7 +55,7 @@ RomEditor::RomEditor(AppContext& context, QWidget* parent)
 
   auto* box = new QGroupBox(QStringLiteral(" Section files "), this);
   grid_ = new QTableView(box);
-  grid_->setFont(HexFittingFont(grid_->font(), kWidths[kOffset]));
+  FitHexColumns(grid_, kWidths[kOffset]);
   SetUpGrid(grid_, entries_, kWidths);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   GrowColumnWithGrid(grid_, kName);

@@ -85,6 +85,11 @@ class RecordGrid final : public GridModel {
     endResetModel();
   }
   void clear() { setRecords({}); }
+  // Replaces one row's record; the view keeps its current cell and selection.
+  void setRecord(int row, Record record) {
+    records_[size_t(row)] = std::move(record);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  }
   const std::vector<Record>& records() const { return records_; }
   const Record& record(int row) const { return records_[size_t(row)]; }
 
