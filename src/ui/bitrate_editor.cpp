@@ -146,6 +146,11 @@ void BitrateEditor::open() {
   if (runner()->isBusy()) return;
   const QString file = askFor(FileDialogRequest::Kind::Open, context_.sectionsFolder());
   if (file.isEmpty()) return;
+  // The file opened replaces the rows shown: edits not saved are asked about first.
+  afterUnsavedChanges([this, file] { load(file); });
+}
+
+void BitrateEditor::load(const QString& file) {
   path_ = file;
   setLoaded(false);
   clearTable();

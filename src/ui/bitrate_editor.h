@@ -54,6 +54,7 @@ class BitrateEditor : public EditorWindow {
     float high = 0;
   };
 
+  void load(const QString& file);
   void clearTable();
   // Words loaded or released: the grid can be edited only while they are there.
   void setLoaded(bool loaded);

@@ -166,6 +166,22 @@ LightMeterEditor::LightMeterEditor(AppContext& context, QWidget* parent)
        {{QStringLiteral("Address")}, [](const uint64_t& a, int) { return QString::fromStdString(kv::HexDigits(a, 8)); }},
        {{QStringLiteral("S")}, {}}},
       this, RecordGrid<uint64_t>::Checks::OneRow);
+  // Showing an address's tables replaces the tables shown: edits not yet
+  // changed into the copy are asked about first (Save changes them in).
+  addresses_->setCheckRule([this](int, bool) {
+    if (!tablesEdited_) return true;
+    switch (AskToSave(this, QStringLiteral("The tables were edited and are not changed into the copy. Change them in "
+                                           "before another address is shown ?"))) {
+      case SaveChoice::Save:
+        change();
+        return !tablesEdited_;
+      case SaveChoice::Discard:
+        return true;
+      case SaveChoice::Cancel:
+        return false;
+    }
+    return false;
+  });
   // A click on any box of the column, set or not, makes its row the checked one.
   connect(addresses_, &QAbstractItemModel::dataChanged, this, [this] {
     const int row = addresses_->checkedRow();
@@ -229,6 +245,11 @@ void LightMeterEditor::search() {
     ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kSelectStartAddress));
     return;
   }
+  // The file searched replaces the one loaded: changes not saved are asked about first.
+  afterUnsavedChanges([this, file, start] { load(file, start); });
+}
+
+void LightMeterEditor::load(const QString& file, uint64_t start) {
   runner()->run<SearchResult>(
       [path = ToPath(file), start](kv::Progress& progress) {
         SearchResult r;

@@ -66,6 +66,8 @@ class LightMeterEditor : public EditorWindow {
   // A row of a table of weights: 0..6 per column, -1 for an empty cell.
   using WeightRow = std::array<int, kv::kLightMeterColumns>;
 
+  // Reads `file` and lists its blocks from `start` on.
+  void load(const QString& file, uint64_t start);
   void showWeights(const kv::LightMeterWeights& weights);
   void refreshHeatMap(int table);
   void clearAll();

@@ -434,17 +434,21 @@ void StringsEditor::importWorkbook() {
     ShowMessage(this, MessageIcon::Warning, QString::fromStdString(kv::WorkbookNotFoundText(path)));
     return;
   }
-  runner()->run<kv::StringTable>(
-      [path](kv::Progress& progress) { return kv::ReadStringsWorkbook(path, progress); },
-      [this, path](kv::StringTable& table) {
-        const size_t languages = table.languages.size();
-        const size_t strings = table.stringCount;
-        showTable(std::move(table));
-        imported_ = true;
-        setShownFile(ToQString(path));
-        finishCommand(QString::fromStdString(kv::CountsText(languages, strings)), QString::fromLatin1(kv::kWorkbookRead));
-      },
-      [this](const kv::Error& e) { failCommand(e); });
+  // The texts read replace those shown: edits not saved are asked about first.
+  afterUnsavedChanges([this, path] {
+    runner()->run<kv::StringTable>(
+        [path](kv::Progress& progress) { return kv::ReadStringsWorkbook(path, progress); },
+        [this, path](kv::StringTable& table) {
+          const size_t languages = table.languages.size();
+          const size_t strings = table.stringCount;
+          showTable(std::move(table));
+          imported_ = true;
+          setShownFile(ToQString(path));
+          finishCommand(QString::fromStdString(kv::CountsText(languages, strings)),
+                        QString::fromLatin1(kv::kWorkbookRead));
+        },
+        [this](const kv::Error& e) { failCommand(e); });
+  });
 }
 
 bool StringsEditor::findNext(const QString& text) {

@@ -163,6 +163,26 @@ class BitrateEditorTest : public QObject {
     if (answer == kvui::SaveChoice::Cancel) QCOMPARE(f.cell(0, BitrateEditor::kMbps), QStringLiteral("30.5"));
   }
 
+  // Open replaces the rows shown: edits not saved are asked about first;
+  // Cancel keeps them, Save writes them before the other file is shown.
+  void openAsksAboutEditsFirst() {
+    Fixture f;
+    f.open(f.put("Pri.bin", Pri()));
+    QVERIFY(f.edit(0, BitrateEditor::kMbps, QStringLiteral("30.5")));
+    const QString other = f.put("x/Sec1.bin", Pri());
+    f.messages.answer(kvui::SaveChoice::Cancel);
+    f.open(other);
+    QCOMPARE(f.messages.texts(), QStringList{"The bitrate table was changed and is not saved. Save it to Pri.mod ?"});
+    QCOMPARE(f.cell(0, BitrateEditor::kMbps), QStringLiteral("30.5"));
+    f.messages.answer(kvui::SaveChoice::Save);
+    f.open(other);
+    QVERIFY(f.window.runner()->waitForIdle());
+    QCOMPARE(std::bit_cast<float>(kvtest::U32At(f.mod(), 256 + 4 * 201)), 30.5f);
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Bitrate Editor (ver. 1.0 test) - Sec1.bin"));
+    QCOMPARE(f.cell(0, BitrateEditor::kMbps), QStringLiteral("12.3"));
+    QVERIFY(!f.window.hasUnsavedChanges());
+  }
+
   void closingEmptiesTheWindow() {
     Fixture f;
     f.open(f.put("Pri.bin", Pri()));

@@ -250,6 +250,41 @@ class LightMeterEditorTest : public QObject {
     QVERIFY(!f.window.hasUnsavedChanges());
   }
 
+  // Another address or another file replaces the tables shown: edits are
+  // asked about first. Save changes them into the copy (another search
+  // saves the copy as well), Discard drops them, Cancel keeps them as they
+  // are, with the address that was checked.
+  void editedTablesAreAskedAboutBeforeTheyAreReplaced_data() {
+    QTest::addColumn<kvui::SaveChoice>("answer");
+    QTest::newRow("Save") << kvui::SaveChoice::Save;
+    QTest::newRow("Discard") << kvui::SaveChoice::Discard;
+    QTest::newRow("Cancel") << kvui::SaveChoice::Cancel;
+  }
+  void editedTablesAreAskedAboutBeforeTheyAreReplaced() {
+    QFETCH(kvui::SaveChoice, answer);
+    Fixture f;
+    const QString pri = f.put("Pri.bin", TwoBlocks());
+    f.search(pri);
+    f.edit(kv::kCenterTable, 0, 0, QStringLiteral("6"));
+    f.messages.clear();
+    f.messages.answer(answer);
+    f.window.selectAddress(1);
+    QCOMPARE(f.messages.messages().front().icon, kvui::MessageIcon::Question);
+    QCOMPARE(f.checked(1), answer != kvui::SaveChoice::Cancel);
+    QCOMPARE(f.digits(kv::kCenterTable).left(1), answer == kvui::SaveChoice::Cancel ? "6" : "0");
+    f.window.selectAddress(0);  // nothing edited now unless kept
+    QCOMPARE(f.digits(kv::kCenterTable).left(1), answer == kvui::SaveChoice::Discard ? "0" : "6");
+
+    f.edit(kv::kCenterTable, 0, 1, QStringLiteral("6"));
+    f.messages.clear();
+    f.messages.answer(answer);
+    f.search(f.put("one.bin", kvtest::FileWithBlocks(3000, {10})));
+    QCOMPARE(f.messages.texts().front(),
+             QStringLiteral("The light-meter tables were changed and are not saved. Save them to Pri.mod ?"));
+    QCOMPARE(QFileInfo::exists(QDir(f.workDir).filePath("Pri.mod")), answer == kvui::SaveChoice::Save);
+    QCOMPARE(f.window.loadedPath(), answer == kvui::SaveChoice::Cancel ? pri : QDir(f.workDir).filePath("one.bin"));
+  }
+
   void closingForgetsTheFile() {
     Fixture f;
     f.search(f.put("Pri.bin", TwoBlocks()));

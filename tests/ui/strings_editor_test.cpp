@@ -256,6 +256,25 @@ class StringsEditorTest : public QObject {
     QCOMPARE(f.mod(), kv::BuildStringsFile(Sample()));
   }
 
+  // An Import replaces the texts shown: edits not saved are asked about
+  // first; Cancel keeps them and reads nothing.
+  void importAsksAboutEditsFirst() {
+    Fixture f;
+    f.openWith(kv::SampleStringsFile());
+    f.trigger("Export");
+    f.editCell(0, 1, QStringLiteral("X"));
+    f.messages.clear();
+    f.messages.answer(kvui::SaveChoice::Cancel);
+    f.trigger("Import");
+    QCOMPARE(f.messages.texts(), QStringList{"Texts were edited and are not saved. Save them to strings.mod ?"});
+    QCOMPARE(f.text(0, 1), QStringLiteral("VideoX"));
+    f.messages.answer(kvui::SaveChoice::Discard);
+    f.trigger("Import");
+    QCOMPARE(f.text(0, 1), QStringLiteral("Video"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File is successfully read ..."));
+    QVERIFY(!f.hasMod());
+  }
+
   // A save that fails keeps the window open with its edits.
   void aSaveOnCloseThatFailsKeepsTheWindow() {
     Fixture f;

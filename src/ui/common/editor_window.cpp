@@ -137,31 +137,37 @@ void EditorWindow::hideEvent(QHideEvent* event) {
 
 void EditorWindow::done(int result) {
   // A window that is not on screen has nothing to ask about.
-  if (isVisible()) {
-    if (PutOffCloseWhileBusy(this, runner_, [this, result] { done(result); })) return;
-    if (hasUnsavedChanges()) {
-      switch (AskToSave(this, unsavedQuestion())) {
-        case SaveChoice::Cancel:
-          return;
-        case SaveChoice::Discard:
-          break;
-        case SaveChoice::Save:
-          saveChanges();
-          if (runner_->isBusy()) {
-            connect(runner_, &TaskRunner::finished, this, [this, result] { closeAfterSave(result); },
-                    Qt::SingleShotConnection);
-            return;
-          }
-          if (hasUnsavedChanges()) return;  // refused: its message said why
-          break;
-      }
-    }
+  if (!isVisible()) {
+    QDialog::done(result);
+    return;
   }
-  QDialog::done(result);
+  if (PutOffCloseWhileBusy(this, runner_, [this, result] { done(result); })) return;
+  afterUnsavedChanges([this, result] { QDialog::done(result); });
 }
 
-void EditorWindow::closeAfterSave(int result) {
-  if (!hasUnsavedChanges()) QDialog::done(result);
+void EditorWindow::afterUnsavedChanges(std::function<void()> next) {
+  if (!hasUnsavedChanges()) {
+    next();
+    return;
+  }
+  switch (AskToSave(this, unsavedQuestion())) {
+    case SaveChoice::Cancel:
+      return;
+    case SaveChoice::Discard:
+      next();
+      return;
+    case SaveChoice::Save:
+      // A save that fails or is refused says why, and the window stays as it is.
+      saveChanges();
+      if (runner_->isBusy()) {
+        connect(runner_, &TaskRunner::finished, this, [this, next = std::move(next)] {
+          if (!hasUnsavedChanges()) next();
+        }, Qt::SingleShotConnection);
+      } else if (!hasUnsavedChanges()) {
+        next();
+      }
+      return;
+  }
 }
 
 }  // namespace kvui

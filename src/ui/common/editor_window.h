@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "ui/common/file_dialogs.h"
@@ -103,6 +104,14 @@ class EditorWindow : public QDialog {
   QString askFor(FileDialogRequest::Kind kind, const QString& folder, const QString& filter = {},
                  const QString& title = {});
 
+  // Runs `next` once the user's work is safe: at once when the window
+  // holds no unsaved changes, else after the Save / Discard / Cancel
+  // question: Save runs the window's own save and goes on only when it
+  // succeeded (on the worker: once it has ended), Discard goes on, Cancel
+  // stops. Commands that replace what the window shows (closing, a new Open)
+  // go through here.
+  void afterUnsavedChanges(std::function<void()> next);
+
   // Hooks. shown(): the window came up (not restored from the task bar),
   // centred on its screen. hidden(): it went away (closed, not minimised).
   virtual void shown() {}
@@ -121,8 +130,6 @@ class EditorWindow : public QDialog {
  private:
   QAction* addMenuAction(QMenu* menu, const QString& text);
   QMenuBar* menus();
-  // Closes once the save that closing started has ended, when it succeeded.
-  void closeAfterSave(int result);
 
   QString caption_;
   Footer footer_;
