@@ -19,19 +19,19 @@
 namespace kvui {
 
 EditorWindow::EditorWindow(AppContext& context, const QString& caption, Footer footer, QWidget* parent)
-    : QDialog(parent), context_(context), caption_(caption), footer_(footer) {
+    : QDialog(parent), context_(context), caption_(caption) {
   setWindowTitle(caption_);
-  if (footer_ == Footer::StatusBar) {
+  if (footer == Footer::StatusBar) {
     status_ = new StatusBar(this);
     progress_ = status_->progressBar();
-  } else if (footer_ == Footer::ProgressAndCancel) {
+  } else if (footer == Footer::ProgressAndCancel) {
     progress_ = new QProgressBar(this);
     progress_->setTextVisible(false);
     progress_->setRange(0, 100);
     progress_->setValue(0);
   }
   runner_ = new TaskRunner(progress_, this);
-  if (footer_ == Footer::ProgressAndCancel) cancel_ = runner_->createCancelButton(this);
+  if (footer == Footer::ProgressAndCancel) cancel_ = runner_->createCancelButton(this);
 }
 
 EditorWindow::~EditorWindow() = default;

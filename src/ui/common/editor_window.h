@@ -56,7 +56,6 @@ class EditorWindow : public QDialog {
   void setShownFile(const QString& path);
   // Several files ("Rom.bin, Rom1.bin").
   void setShownFiles(const QStringList& paths);
-  const QString& caption() const { return caption_; }
 
   // Whether closing now would lose changes the user made (none by default).
   // Selections, such as check marks, are not changes.
@@ -132,7 +131,6 @@ class EditorWindow : public QDialog {
   QMenuBar* menus();
 
   QString caption_;
-  Footer footer_;
   QMenuBar* menuBar_ = nullptr;
   StatusBar* status_ = nullptr;
   QProgressBar* progress_ = nullptr;
