@@ -321,7 +321,11 @@ QString StringsEditor::OpenRefusal(const AppContext& context) {
   return file.isFile() ? QString() : QString::fromLatin1(kv::kStringsNotFound);
 }
 
-bool StringsEditor::hasUnsavedChanges() const { return imported_ || model_->hasEdits(); }
+bool StringsEditor::hasUnsavedChanges() const {
+  // An empty table is not saved (Save says nothing), so it holds nothing to lose.
+  const kv::StringTable& table = model_->table();
+  return (imported_ || model_->hasEdits()) && table.stringCount > 0 && !table.languages.empty();
+}
 
 QString StringsEditor::unsavedQuestion() const {
   return model_->hasEdits() ? QStringLiteral("Texts were edited and are not saved. Save them to strings.mod ?")
