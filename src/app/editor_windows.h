@@ -73,8 +73,6 @@ class EditorWindows {
   kvui::BitrateEditor& bitrateEditor() const;
   kvui::PaletteSearchWindow& paletteSearch() const;
   kvui::BitmapsEditor& bitmapsEditor() const;
-  // Every window, in the order of EditorEntries().
-  const std::vector<std::unique_ptr<kvui::EditorWindow>>& windows() const { return windows_; }
 
  private:
   template <typename Window>
