@@ -171,19 +171,6 @@ std::optional<std::vector<PictureRecord>> ReadPictureRecords(const IniFile& ini,
   return records;
 }
 
-FileDigest FileDigest::of(std::span<const uint8_t> bytes) { return {Crc32Buf(bytes), bytes.size()}; }
-
-std::string FileDigest::text() const { return Hex8(crc) + " " + std::to_string(size); }
-
-std::optional<FileDigest> FileDigest::parse(const std::string& text) {
-  const size_t blank = text.find(' ');
-  if (blank == std::string::npos) return {};
-  const auto crc = HexField(text.substr(0, blank), 8);
-  const auto size = DecimalField(text.substr(blank + 1));
-  if (!crc || !size) return {};
-  return FileDigest{*crc, *size};
-}
-
 void WriteUnpackOrigin(IniFile& ini, const UnpackOrigin& origin) {
   ini.edit([&](IniDocument& doc) {
     doc.eraseSection(kOriginSection);
