@@ -6,10 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "core/common/ascii.h"
 #include "core/common/crc32.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/output_file.h"
 
 namespace kv {
 
