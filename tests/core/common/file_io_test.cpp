@@ -350,15 +350,7 @@ TEST_F(FileIoTest, KilledWriterLeavesNothingBehind) {
 }
 
 class NamedTemporariesTest : public FileIoTest, public ::testing::WithParamInterface<int> {
- protected:
-  void SetUp() override {
-    FileIoTest::SetUp();
-    kv::detail::AllowUnnamedTemporaries(false);
-  }
-  void TearDown() override {
-    kv::detail::AllowUnnamedTemporaries(true);
-    FileIoTest::TearDown();
-  }
+  kvtest::NamedTemporariesOnly named_;
 };
 
 // Where every temporary file has a name, SIGINT, SIGTERM and SIGHUP remove

@@ -41,20 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Every temporary file named beside an output the folder takes.
 class OutputFolderTest : public kvtest::TempDirTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    kv::detail::AllowUnnamedTemporaries(false);
-  }
-  void TearDown() override {
-    kv::detail::AllowUnnamedTemporaries(true);
-    TempDirTest::TearDown();
-  }
   // A relative path of exactly `length` bytes, in components of at most 199.
   static kv::fs::path PathOfLength(size_t length) {
     std::string text;
     for (; length > 200; length -= 200) text += std::string(199, 'a') + "/";
     return text + std::string(length, 'b');
   }
+
+ private:
+  kvtest::NamedTemporariesOnly named_;
 };
 
 // The longest path taken leaves room for the temporary file's name, host
