@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
 #include "resources/bitmaps/bitmaps_sample.h"
 
 namespace {

@@ -1,6 +1,7 @@
-// CRC-32 over 256 MiB: this library (libdeflate's carry-less multiply where
-// the processor has it) against zlib's crc32 in the same run. Target: at
-// most 0.35 of zlib's time.
+// CRC-32 over 256 MiB: this library (Crc32Update: the carry-less multiply
+// folding of Intel's storage library or libdeflate where the processor has
+// it) against zlib's crc32 in the same run. Target: at most 0.35 of zlib's
+// time. Each implementation the build has is timed as well.
 #include <zlib.h>
 
 #include <algorithm>
@@ -48,5 +49,11 @@ int main() {
   const double ratio = tOurs / tZlib;
   std::printf("crc32 256 MiB: kestrova %.3f s (%.0f MiB/s), zlib %.3f s (%.0f MiB/s), ratio %.2f (target <= 0.35) %s\n",
               tOurs, 256 / tOurs, tZlib, 256 / tZlib, ratio, ratio <= 0.35 ? "ok" : "SLOWER THAN TARGET");
+  for (const auto& impl : kv::detail::Crc32Implementations()) {
+    const auto [t, tRef] = BestSeconds([&] { ours = ~impl.update(data.data(), data.size(), 0xFFFFFFFFu); },
+                                       [&] { theirs = uint32_t(crc32_z(0, data.data(), data.size())); }, 3);
+    std::printf("  %s: %.3f s (%.0f MiB/s)%s\n", impl.name, t, 256 / t, ours == theirs ? "" : " MISMATCH");
+    if (ours != theirs) return 1;
+  }
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "app/editor_windows.h"
 
+#include <cstdlib>
+#include <type_traits>
+
 #include "app/main_window.h"
 #include "ui/bitmaps_editor.h"
 #include "ui/bitrate_editor.h"
@@ -12,34 +15,67 @@
 
 namespace kvapp {
 
-EditorWindows::EditorWindows(MainWindow& window, kvui::AppContext& context)
-    : rom_(std::make_unique<kvui::RomEditor>(context)),
-      strings_(std::make_unique<kvui::StringsEditor>(context)),
-      color_(std::make_unique<kvui::ColorWindow>(context, colours_)),
-      fonts_(std::make_unique<kvui::FontsEditor>(context, colours_)),
-      lightMeter_(std::make_unique<kvui::LightMeterEditor>(context)),
-      bitrate_(std::make_unique<kvui::BitrateEditor>(context)),
-      palette_(std::make_unique<kvui::PaletteSearchWindow>(context, colours_)),
-      bitmaps_(std::make_unique<kvui::BitmapsEditor>(context, colours_)) {
-  // The Rom, Strings.bin, Fonts.bin and Bitmaps.bin editors open only when their files
-  // are there; a tray click leaves them alone. The Color window has nothing
-  // to lose on close.
-  window.setEditorWindow(QStringLiteral("Rom.bin"), rom_.get(),
-                         [&context] { return kvui::RomEditor::OpenRefusal(context); });
-  window.setEditorWindow(QStringLiteral("Strings.bin"), strings_.get(),
-                         [&context] { return kvui::StringsEditor::OpenRefusal(context); });
-  window.setEditorWindow(QStringLiteral("Color"), color_.get(), {}, TrayClick::Close);
-  window.setEditorWindow(QStringLiteral("Fonts.bin"), fonts_.get(),
-                         [&context] { return kvui::FontsEditor::OpenRefusal(context); });
-  window.setEditorWindow(QStringLiteral("Bitmaps.bin"), bitmaps_.get(),
-                         [&context] { return kvui::BitmapsEditor::OpenRefusal(context); });
-  // The tuning editors hold unsaved edits of the file they loaded.
-  window.setEditorWindow(QStringLiteral("Light Meter"), lightMeter_.get());
-  window.setEditorWindow(QStringLiteral("Bitrate"), bitrate_.get());
-  window.setEditorWindow(QStringLiteral("Search Palettes"), palette_.get(),
-                         [&context] { return kvui::PaletteSearchWindow::OpenRefusal(context); });
+namespace {
+
+template <typename Window>
+std::unique_ptr<kvui::EditorWindow> Make(kvui::AppContext& context, kv::ColourTable& colours) {
+  if constexpr (std::is_constructible_v<Window, kvui::AppContext&, kv::ColourTable&>) {
+    return std::make_unique<Window>(context, colours);
+  } else {
+    return std::make_unique<Window>(context);
+  }
+}
+
+// The Rom, Strings.bin, Fonts.bin, Bitmaps.bin editors and Search Palettes
+// open only when their files are there. A tray click leaves the editors
+// alone; the Color window closes by its close policy.
+const EditorEntry kEditors[] = {
+    {EditorMenu::Editor, "&Rom.bin", TrayClick::Ignore, Make<kvui::RomEditor>, kvui::RomEditor::OpenRefusal},
+    {EditorMenu::Editor, "&Strings.bin", TrayClick::Ignore, Make<kvui::StringsEditor>, kvui::StringsEditor::OpenRefusal},
+    {EditorMenu::Editor, "&Fonts.bin", TrayClick::Ignore, Make<kvui::FontsEditor>, kvui::FontsEditor::OpenRefusal},
+    {EditorMenu::Editor, "&Bitmaps.bin", TrayClick::Ignore, Make<kvui::BitmapsEditor>, kvui::BitmapsEditor::OpenRefusal},
+    {EditorMenu::Tools, "&Search Palettes", TrayClick::Ignore, Make<kvui::PaletteSearchWindow>,
+     kvui::PaletteSearchWindow::OpenRefusal},
+    {EditorMenu::Tools, "&Light Meter", TrayClick::Ignore, Make<kvui::LightMeterEditor>, nullptr},
+    {EditorMenu::Tools, "&Bitrate", TrayClick::Ignore, Make<kvui::BitrateEditor>, nullptr},
+    {EditorMenu::Settings, "&Color", TrayClick::Close, Make<kvui::ColorWindow>, nullptr},
+};
+
+}  // namespace
+
+QString EditorEntry::caption() const { return QString::fromLatin1(item).remove(QLatin1Char('&')); }
+
+std::span<const EditorEntry> EditorEntries() { return kEditors; }
+
+const EditorEntry* FindEditorEntry(const QString& caption) {
+  for (const EditorEntry& e : kEditors)
+    if (e.caption() == caption) return &e;
+  return nullptr;
+}
+
+EditorWindows::EditorWindows(MainWindow& window, kvui::AppContext& context) {
+  for (const EditorEntry& entry : EditorEntries()) {
+    windows_.push_back(entry.create(context, colours_));
+    window.setEditorWindow(entry, windows_.back().get());
+  }
 }
 
 EditorWindows::~EditorWindows() = default;
+
+template <typename Window>
+Window& EditorWindows::find() const {
+  for (const auto& w : windows_)
+    if (auto* found = qobject_cast<Window*>(w.get())) return *found;
+  std::abort();  // every kind is in the table
+}
+
+kvui::RomEditor& EditorWindows::romEditor() const { return find<kvui::RomEditor>(); }
+kvui::StringsEditor& EditorWindows::stringsEditor() const { return find<kvui::StringsEditor>(); }
+kvui::ColorWindow& EditorWindows::colorWindow() const { return find<kvui::ColorWindow>(); }
+kvui::FontsEditor& EditorWindows::fontsEditor() const { return find<kvui::FontsEditor>(); }
+kvui::LightMeterEditor& EditorWindows::lightMeterEditor() const { return find<kvui::LightMeterEditor>(); }
+kvui::BitrateEditor& EditorWindows::bitrateEditor() const { return find<kvui::BitrateEditor>(); }
+kvui::PaletteSearchWindow& EditorWindows::paletteSearch() const { return find<kvui::PaletteSearchWindow>(); }
+kvui::BitmapsEditor& EditorWindows::bitmapsEditor() const { return find<kvui::BitmapsEditor>(); }
 
 }  // namespace kvapp

@@ -5,10 +5,12 @@
 #include "app/editor_windows.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "core/common/output_file.h"
 #include "core/common/settings.h"
 #include "ui/common/app_context.h"
 
 int main(int argc, char** argv) {
+  kv::InstallTemporaryCleanup();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrova"));
   QApplication::setApplicationVersion(QString::fromStdString(kv::GetVersionNumber()));

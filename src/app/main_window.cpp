@@ -33,11 +33,12 @@
 #include "core/firmware/extract.h"
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
-#include "core/firmware/verify.h"
+#include "compare/verify_contents.h"
 #include "ui/common/app_context.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 
 namespace kvapp {
 
@@ -51,9 +52,6 @@ namespace {
 
 constexpr int kClientHeight = 388;  // at start
 constexpr int kFadeStep = 15;  // of 255, every 50 ms
-
-const char* const kPluggableItems[] = {"Rom.bin",     "Strings.bin", "Fonts.bin", "Bitmaps.bin",
-                                       "Search Palettes", "Light Meter", "Bitrate",   "Color"};
 
 }  // namespace
 
@@ -94,8 +92,8 @@ MainWindow::MainWindow(kvui::AppContext& context, QWidget* parent) : QMainWindow
   calculator_ = new CalculatorWindow(context_, this);
   about_ = new AboutBox(this);
   verify_ = new VerifyDialog(this);
-  plugged_.insert(QStringLiteral("Options"), {options_, {}, TrayClick::Close});
-  plugged_.insert(QStringLiteral("Calc Crc32"), {calculator_, {}, TrayClick::Close});
+  plugged_.append({options_, nullptr, TrayClick::Close});
+  plugged_.append({calculator_, nullptr, TrayClick::Close});
 
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = new QSystemTrayIcon(AppIcon(), this);
@@ -164,30 +162,28 @@ void MainWindow::buildMenus() {
   connect(firmware, &QMenu::aboutToShow, this, &MainWindow::refreshRecentImages);
   refreshRecentImages();
 
+  // The editors' items follow the menu's own: visible, but disabled until
+  // their windows are plugged in.
+  auto addEditorItems = [this](QMenu* menu, EditorMenu which) {
+    for (const EditorEntry& e : EditorEntries())
+      if (e.menu == which) addItem(menu, QString::fromLatin1(e.item), nullptr)->setEnabled(false);
+  };
   QMenu* editor = addMenu(QStringLiteral(" &Editor "));
-  for (const char* item : {"&Rom.bin", "&Strings.bin", "&Fonts.bin", "&Bitmaps.bin"})
-    addItem(editor, QString::fromLatin1(item), nullptr);
+  addEditorItems(editor, EditorMenu::Editor);
 
   QMenu* tools = addMenu(QStringLiteral(" &Tools  "));
   addItem(tools, QStringLiteral("&Decompress"), &MainWindow::decompress);
   addItem(tools, QStringLiteral("&Compress"), &MainWindow::compress);
   addItem(tools, QStringLiteral("Calc C&rc32"), &MainWindow::openCalculator);
-  for (const char* item : {"&Search Palettes", "&Light Meter", "&Bitrate"}) addItem(tools, QString::fromLatin1(item), nullptr);
+  addEditorItems(tools, EditorMenu::Tools);
 
   QMenu* settings = addMenu(QStringLiteral(" &Settings "));
   addItem(settings, QStringLiteral("&Options"), &MainWindow::openOptions);
-  addItem(settings, QStringLiteral("&Color"), nullptr);
+  addEditorItems(settings, EditorMenu::Settings);
 
   QMenu* help = addMenu(QStringLiteral(" &Help"));
   addItem(help, QStringLiteral("&About"), &MainWindow::openAbout);
   addItem(help, QStringLiteral("KV &Help"), &MainWindow::openHelp)->setShortcut(QKeySequence::HelpContents);
-
-  // Items whose windows are plugged in later stay visible but disabled.
-  for (const char* item : kPluggableItems) {
-    QAction* action = actions_.value(QString::fromLatin1(item));
-    action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, name = QString::fromLatin1(item)] { openPlugged(name); });
-  }
 }
 
 void MainWindow::refreshRecentImages() {
@@ -229,13 +225,11 @@ void MainWindow::forgetImage() {
   setWindowTitle(titleBase_);
 }
 
-bool MainWindow::setEditorWindow(const QString& item, QDialog* window, Precondition precondition, TrayClick tray) {
-  if (std::find_if(std::begin(kPluggableItems), std::end(kPluggableItems),
-                   [&](const char* name) { return item == QLatin1String(name); }) == std::end(kPluggableItems))
-    return false;
-  plugged_.insert(item, {window, std::move(precondition), tray});
-  actions_.value(item)->setEnabled(window != nullptr);
-  return true;
+void MainWindow::setEditorWindow(const EditorEntry& entry, QDialog* window) {
+  QAction* action = actions_.value(entry.caption());
+  plugged_.append({window, &entry, entry.tray});
+  action->setEnabled(window != nullptr);
+  connect(action, &QAction::triggered, this, [this, plugged = plugged_.back()] { openPlugged(plugged); });
 }
 
 QAction* MainWindow::menuAction(const QString& item) const { return actions_.value(item); }
@@ -363,7 +357,7 @@ void MainWindow::verify() {
   runner_->run<kv::VerifyReport>(
       [path = ToPath(file), against = original.isEmpty() ? std::optional<std::filesystem::path>()
                                                           : std::optional<std::filesystem::path>(ToPath(original))](
-          kv::Progress& progress) { return kv::VerifyImage(path, against, progress); },
+          kv::Progress& progress) { return kv::VerifyFirmwareImage(path, against, progress); },
       [this, file, original](kv::VerifyReport& report) {
         setStatusText(QString::fromStdString(report.statusText()));
         resetProgress();
@@ -413,23 +407,21 @@ void MainWindow::openModal(QDialog* window) {
   show();
 }
 
-void MainWindow::openPlugged(const QString& item) {
-  if (runner_->isBusy()) return;
-  const Plugged entry = plugged_.value(item);
-  if (!entry.window) return;
-  if (entry.precondition) {
-    const QString refusal = entry.precondition();
+void MainWindow::openPlugged(const Plugged& plugged) {
+  if (runner_->isBusy() || !plugged.window) return;
+  if (plugged.editor && plugged.editor->refusal) {
+    const QString refusal = plugged.editor->refusal(context_);
     if (!refusal.isEmpty()) {
       ShowMessage(this, MessageIcon::Warning, refusal);
       return;
     }
   }
-  openModal(entry.window);
+  openModal(plugged.window);
 }
 
-void MainWindow::openCalculator() { openPlugged(QStringLiteral("Calc Crc32")); }
+void MainWindow::openCalculator() { openPlugged({calculator_, nullptr, TrayClick::Close}); }
 
-void MainWindow::openOptions() { openPlugged(QStringLiteral("Options")); }
+void MainWindow::openOptions() { openPlugged({options_, nullptr, TrayClick::Close}); }
 
 void MainWindow::openAbout() {
   // The box must be able to come above the main window.
@@ -508,11 +500,18 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (runner_->isBusy()) {
-    // Closing in the middle of a command would cut its output short: the
-    // window closes once the command has ended.
+  // An open window closes first, by its own close policy; one that stays
+  // open keeps the program running.
+  for (const Plugged& p : std::as_const(plugged_)) {
+    if (p.window && p.window->isVisible() && !p.window->close()) {
+      event->ignore();
+      return;
+    }
+  }
+  // Closing in the middle of a command would cut its output short: the
+  // user is asked to stop it, and the window closes once it has ended.
+  if (kvui::PutOffCloseWhileBusy(this, runner_, [this] { close(); })) {
     event->ignore();
-    connect(runner_, &kvui::TaskRunner::finished, this, &QWidget::close, Qt::SingleShotConnection);
     return;
   }
   if (fadingOut_) {

@@ -6,7 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-#include <functional>
+
+#include "app/editor_windows.h"
 
 class QAction;
 class QMenu;
@@ -27,12 +28,6 @@ class CalculatorWindow;
 class AboutBox;
 class VerifyDialog;
 
-// What a click on the notification-area icon does while a window is open.
-enum class TrayClick {
-  Ignore,  // nothing happens (editors with unsaved work)
-  Close,   // the window closes and the main window comes back
-};
-
 // The main window: menus, the section info grid, the status bar with its
 // progress bar, the notification-area icon, and every command. Firmware and
 // gzip commands run on the task runner's worker; their results come back
@@ -47,18 +42,11 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(kvui::AppContext& context, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Decides whether an editor window may open: returns an empty string to
-  // open it, else the warning text to show instead (for example
-  // "File \"Rom.bin\" not found !").
-  using Precondition = std::function<QString()>;
-
-  // Plugs a window into the menu item named `item` ("Rom.bin",
-  // "Strings.bin", "Fonts.bin", "Bitmaps.bin", "Search Palettes",
-  // "Light Meter", "Bitrate", "Color"): enables the item, which from then on
-  // checks `precondition` (if any) and opens `window` modally with the main
-  // window hidden. The window is not owned. Returns false for an unknown item.
-  bool setEditorWindow(const QString& item, QDialog* window, Precondition precondition = {},
-                       TrayClick tray = TrayClick::Ignore);
+  // Plugs a window into the menu item of an editor (one of
+  // EditorEntries()): enables the item, which from then on checks the
+  // entry's precondition and opens `window` modally with the main window
+  // hidden. The window is not owned.
+  void setEditorWindow(const EditorEntry& entry, QDialog* window);
 
   // The menu item named `item` (its text without the menu caption).
   QAction* menuAction(const QString& item) const;
@@ -126,9 +114,11 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // A window that opens modally from a menu item; `editor` is null for
+  // Options and the calculator.
   struct Plugged {
     QPointer<QDialog> window;
-    Precondition precondition;
+    const EditorEntry* editor = nullptr;
     TrayClick tray = TrayClick::Ignore;
   };
 
@@ -140,7 +130,7 @@ class MainWindow : public QMainWindow {
   void rememberImage(const QString& file);
   void forgetImage();
   void openModal(QDialog* window);
-  void openPlugged(const QString& item);
+  void openPlugged(const Plugged& plugged);
   void resetProgress();
   // Compile; a refusal for section files that Hdr.bin does not list asks
   // whether to compile them in, and runs again with them when the answer is Yes.
@@ -163,7 +153,7 @@ class MainWindow : public QMainWindow {
 
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
-  QHash<QString, Plugged> plugged_;
+  QList<Plugged> plugged_;
   QString dialogFolder_;
   QString dialogFilter_;
   QString titleBase_;

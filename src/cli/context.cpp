@@ -79,6 +79,10 @@ std::unique_ptr<kv::Progress> Context::progress() const {
 
 void Context::status(const std::string& text) const { std::cout << text << std::endl; }
 
+void Context::written(const kv::WrittenPaths& paths) const {
+  for (const std::string& line : paths.lines()) std::cout << line << '\n';
+}
+
 std::vector<int> ParseNumberList(const std::string& text) {
   std::vector<int> out;
   size_t start = 0;

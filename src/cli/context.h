@@ -10,6 +10,7 @@
 #include "core/common/ini_file.h"
 #include "core/common/progress.h"
 #include "core/common/settings.h"
+#include "core/common/working_state.h"
 #include "core/picture/picture.h"
 
 namespace kvcli {
@@ -45,6 +46,9 @@ class Context {
   std::unique_ptr<kv::Progress> progress() const;
   // Prints the final status line.
   void status(const std::string& text) const;
+  // Prints where a command's outputs went, one line each (full paths; a tree
+  // as its folder and count), before the status line.
+  void written(const kv::WrittenPaths& paths) const;
 };
 
 // Each command group registers its subcommands; a subcommand's callback

@@ -5,13 +5,13 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
+#include "compare/verify_contents.h"
 #include "context.h"
 #include "core/common/compression.h"
 #include "core/common/file_io.h"
 #include "core/firmware/compile.h"
 #include "core/firmware/extract.h"
 #include "core/firmware/section_info.h"
-#include "core/firmware/verify.h"
 
 namespace kvcli {
 
@@ -82,7 +82,7 @@ void RunVerify(Context& ctx, const std::string& image, const std::string& agains
   std::optional<std::filesystem::path> original;
   if (!against.empty()) original = kv::PathFromUtf8(against);
   auto progress = ctx.progress();
-  const kv::VerifyReport r = kv::VerifyImage(kv::PathFromUtf8(image), original, *progress);
+  const kv::VerifyReport r = kv::VerifyFirmwareImage(kv::PathFromUtf8(image), original, *progress);
   progress.reset();
   ctx.exitStatus = r.ok() ? 0 : 1;
   if (json) {

@@ -2,8 +2,10 @@
 
 #include "context.h"
 #include "core/common/error.h"
+#include "core/common/output_file.h"
 
 int main(int argc, char** argv) {
+  kv::InstallTemporaryCleanup();
   kvcli::Context ctx;
   CLI::App app{"Kestrova: take apart and rebuild camera firmware images", "kestrova-cli"};
   app.set_version_flag("--version", kv::GetVersionNumber());

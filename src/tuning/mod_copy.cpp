@@ -5,6 +5,7 @@
 #include "core/common/byte_io.h"
 #include "core/common/crc32.h"
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
 #include "core/common/section_header.h"
 
 namespace kv {

@@ -1,21 +1,17 @@
 #include "ui/bitmaps_editor.h"
 
-#include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenuBar>
+#include <QMenu>
 #include <QPixmap>
-#include <QProgressBar>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,39 +27,19 @@
 #include "ui/common/grid_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/picture_image.h"
-#include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
-#include "ui/common/window_tools.h"
 
 namespace kvui {
 
 namespace {
 
 constexpr int kWidths[BitmapsEditor::kColumnCount] = {40, 75, 75, 50, 50, 50, 50, 50, 75, 72, 72};
-const char* const kHeaders[BitmapsEditor::kColumnCount] = {"Num",    "Offset", "Length",   "Flags",      "Pixel",  "Width",
-                                                           "Heigth", "Format", "Tr.Color", "LenPicture", "Picture"};
-const char* const kHeaderTitles[] = {"Name", "FileConst", "LenHdrBmp", "LenHdrPict", "Groups", "Pictures", "Format Bmp"};
+const std::array<const char*, 7> kHeaderCells = {"Name", "FileConst", "LenHdrBmp", "LenHdrPict", "Groups", "Pictures", "Format Bmp"};
 constexpr int kHeaderWidths[] = {98, 97, 97, 97, 65, 75, 91};
 constexpr int kHeaderRowHeight = 22;
 const QSize kThumbnailBox(64, 32);
 // Problems listed in one message box; the rest are counted.
 constexpr int kListedProblems = 30;
-
-QTableWidgetItem* Cell(const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setTextAlignment(Qt::AlignCenter);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  return item;
-}
-
-QTableWidgetItem* FixedCell(const QString& text, const QPalette& palette) {
-  QTableWidgetItem* item = Cell(text);
-  item->setBackground(palette.button());
-  QFont font = item->font();
-  font.setBold(true);
-  item->setFont(font);
-  return item;
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -145,17 +121,17 @@ struct BitmapsEditor::Loaded {
 };
 
 BitmapsEditor::BitmapsEditor(AppContext& context, const kv::ColourTable& colours, QWidget* parent)
-    : QDialog(parent), context_(context), colours_(colours) {
-  setWindowTitle(QStringLiteral("Bitmaps.bin Editor") + QStringLiteral(" (ver. 4.0 \"test\")"));
+    : EditorWindow(context, QStringLiteral("Bitmaps.bin Editor") + QStringLiteral(" (ver. 4.0 \"test\")"),
+                   Footer::StatusBar, parent),
+      colours_(colours) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   resize(692 + kWidths[kPicture], 508);  // resizable; the thumbnail column is added to the listed ones
 
-  menuBar_ = new QMenuBar(this);
-  QMenu* file = menuBar_->addMenu(QStringLiteral(" &File "));
-  connect(file->addAction(QStringLiteral("Un&Pack")), &QAction::triggered, this, &BitmapsEditor::unpack);
-  connect(file->addAction(QStringLiteral("&Compile")), &QAction::triggered, this, &BitmapsEditor::compile);
-  connect(menuBar_->addAction(QStringLiteral(" E&xit ")), &QAction::triggered, this, &BitmapsEditor::close);
+  QMenu* file = addMenu(QStringLiteral(" &File "));
+  addItem(file, QStringLiteral("Un&Pack"), &BitmapsEditor::unpack);
+  addItem(file, QStringLiteral("&Compile"), &BitmapsEditor::compile);
+  addExitItem(QStringLiteral(" E&xit "));
 
   auto* headerBox = new QGroupBox(QStringLiteral(" Header Bitmaps "), this);
   // Bold titles; what the boxes hold keeps the plain font.
@@ -163,21 +139,30 @@ BitmapsEditor::BitmapsEditor(AppContext& context, const kv::ColourTable& colours
   bold.setBold(true);
   plain.setBold(false);
   headerBox->setFont(bold);
-  header_ = new QTableWidget(2, int(std::size(kHeaderTitles)), headerBox);
+  // Two rows: the titles, then "Value" and the values; titles and "Value"
+  // are drawn bold on the colour of a button.
+  std::vector<RecordGrid<HeaderCells>::Column> headerColumns;
+  for (size_t c = 0; c < kHeaderCells.size(); ++c)
+    headerColumns.push_back({{QString()}, [c](const HeaderCells& cells, int) { return cells[c]; }});
+  headerCells_ = new RecordGrid<HeaderCells>(std::move(headerColumns), this);
+  headerCells_->setCellData([button = palette().button(), bold](const HeaderCells&, int row, int column, int role) -> QVariant {
+    if (row != 0 && column != 0) return {};
+    if (role == Qt::BackgroundRole) return button;
+    if (role == Qt::FontRole) return bold;
+    return {};
+  });
+  HeaderCells titles;
+  for (size_t c = 0; c < titles.size(); ++c) titles[c] = QString::fromLatin1(kHeaderCells[c]);
+  headerCells_->setRecords({titles, {QStringLiteral("Value")}});
+  header_ = new QTableView(headerBox);
   header_->setFont(plain);
+  SetUpGrid(header_, headerCells_, kHeaderWidths);
   header_->horizontalHeader()->hide();
-  header_->verticalHeader()->hide();
   header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   header_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  header_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (int c = 0; c < header_->columnCount(); ++c) {
-    header_->setColumnWidth(c, kHeaderWidths[c]);
-    header_->setItem(0, c, FixedCell(QString::fromLatin1(kHeaderTitles[c]), palette()));
-  }
-  header_->setItem(1, 0, FixedCell(QStringLiteral("Value"), palette()));
   for (int r = 0; r < 2; ++r) header_->setRowHeight(r, kHeaderRowHeight);
+  header_->verticalHeader()->setDefaultSectionSize(kHeaderRowHeight);
   header_->setFixedHeight(2 * kHeaderRowHeight + 2 * header_->frameWidth());
-  EnableCellCopy(header_);
   (new QVBoxLayout(headerBox))->addWidget(header_);
 
   auto* groupsBox = new QGroupBox(QStringLiteral(" Group Pictures "), this);
@@ -188,18 +173,13 @@ BitmapsEditor::BitmapsEditor(AppContext& context, const kv::ColourTable& colours
   (new QVBoxLayout(groupsBox))->addWidget(pages_);
   setPageCount(kLeastPages);
 
-  status_ = new StatusBar(this);
-  runner_ = new TaskRunner(status_->progressBar(), this);
-  runner_->addBlockedWidget(menuBar_);
   viewer_ = new PictureViewer(this);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(menuBar_);
-  layout->setContentsMargins(4, 0, 4, 0);
-  layout->addWidget(headerBox);
-  layout->addWidget(groupsBox, 1);
-  layout->addWidget(status_);
-  status_->setStatusText(QString());
+  auto* content = new QVBoxLayout;
+  content->addWidget(headerBox);
+  content->addWidget(groupsBox, 1);
+  setContent(content);
+  setStatus(QString());
 }
 
 BitmapsEditor::~BitmapsEditor() = default;
@@ -208,115 +188,96 @@ QString BitmapsEditor::OpenRefusal(const AppContext& context) {
   return kv::FindBitmapsFile(ToPath(context.romFolder())) ? QString() : QString::fromLatin1(kv::kBitmapsNotFoundMenu);
 }
 
-QTableWidget* BitmapsEditor::groupGrid(int group) const {
+QTableView* BitmapsEditor::groupGrid(int group) const {
   return group >= 1 && group <= grids_.size() ? grids_[group - 1] : nullptr;
 }
 
-QString BitmapsEditor::statusText() const { return status_->statusText(); }
-
-QAction* BitmapsEditor::menuAction(const QString& text) const { return FindMenuAction(menuBar_, text); }
-
 void BitmapsEditor::setPageCount(int count) {
   while (grids_.size() > count) {
-    QTableWidget* grid = grids_.takeLast();
+    QTableView* grid = grids_.takeLast();
     pages_->removeTab(pages_->indexOf(grid));
     delete grid;
   }
   while (grids_.size() < count) {
     const int group = int(grids_.size()) + 1;
-    auto* grid = new QTableWidget(0, kColumnCount);
-    grid->setFont(HexFittingFont(grid->font(), kWidths[kOffset]));
-    for (int c = 0; c < kColumnCount; ++c) {
-      grid->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kHeaders[c])));
-      grid->setColumnWidth(c, kWidths[c]);
-    }
-    grid->verticalHeader()->hide();
+    auto* grid = new QTableView;
+    using Row = PictureRow;
+    auto hex8 = [](uint32_t v) { return Q(kv::Hex8(v)); };
+    auto* model = new RecordGrid<Row>(
+        {{{QStringLiteral("Num")}, [](const Row& r, int) { return QString::number(r.number); }},
+         {{QStringLiteral("Offset")}, [hex8](const Row& r, int) { return hex8(r.picture->entry.OffsetPictFile); }},
+         {{QStringLiteral("Length")}, [hex8](const Row& r, int) { return hex8(r.picture->entry.LengthPictFile); }},
+         {{QStringLiteral("Flags")}, [](const Row& r, int) { return Q(kv::Hex2(r.picture->header.FlagsPict)); }},
+         {{QStringLiteral("Pixel")}, [](const Row& r, int) { return Q(kv::Hex2(r.picture->header.PixelPict)); }},
+         {{QStringLiteral("Width")}, [](const Row& r, int) { return QString::number(r.picture->header.WidthPict); }},
+         {{QStringLiteral("Heigth")}, [](const Row& r, int) { return QString::number(r.picture->header.HeigthPict); }},
+         {{QStringLiteral("Format")}, [](const Row& r, int) { return Q(kv::FormatPictText(r.picture->header.FormatPict)); }},
+         {{QStringLiteral("Tr.Color")}, [hex8](const Row& r, int) { return hex8(r.picture->header.TranspColPict); }},
+         {{QStringLiteral("LenPicture")}, [hex8](const Row& r, int) { return hex8(r.picture->header.LengthDataPic); }},
+         {{QStringLiteral("Picture")}, [](const Row&, int) { return QString(); }}},
+        grid);
+    // The thumbnail, and what a double click on it shows.
+    model->setCellData([](const Row& r, int, int column, int role) -> QVariant {
+      if (column != kPicture || r.thumbnail.isNull()) return {};
+      if (role == Qt::DecorationRole) return r.thumbnail;
+      if (role == Qt::ToolTipRole) {
+        return r.picture->kind == kv::PictureKind::Multi
+                   ? QStringLiteral("%1 frames: double-click to see them").arg(r.picture->frames.size())
+                   : QStringLiteral("Double-click to see the picture");
+      }
+      return {};
+    });
+    FitHexColumns(grid, kWidths[kOffset]);
+    SetUpGrid(grid, model, kWidths);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->verticalHeader()->setDefaultSectionSize(kThumbnailBox.height() + 4);
     grid->setIconSize(kThumbnailBox);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    EnableCellCopy(grid);
-    connect(grid, &QTableWidget::cellDoubleClicked, this, [this, group](int row, int) { showPicture(group, row + 1); });
+    connect(grid, &QTableView::doubleClicked, this,
+            [this, group](const QModelIndex& index) { showPicture(group, index.row() + 1); });
     pages_->addTab(grid, QStringLiteral(" Group #%1 ").arg(group));
     grids_.push_back(grid);
   }
 }
 
-void BitmapsEditor::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (event->spontaneous()) return;  // restored from the task bar: the grids stand
-  CentreOnScreen(this);
-  load();
-}
-
-void BitmapsEditor::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  if (event->spontaneous()) return;
-  runner_->cancel();  // a listing still being read is not wanted any more
+void BitmapsEditor::hidden() {
+  runner()->cancel();  // a listing still being read is not wanted any more
   viewer_->hide();
   clearAll();
 }
 
-void BitmapsEditor::closeEvent(QCloseEvent* event) {
-  // Closing half-way would leave the tree or bitmaps.mod half written.
-  if (writing_) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void BitmapsEditor::reject() {
-  if (!writing_) QDialog::reject();
-}
-
 void BitmapsEditor::clearHeader() {
-  for (int c = 1; c < header_->columnCount(); ++c) header_->setItem(1, c, nullptr);
+  HeaderCells values;
+  values[0] = QStringLiteral("Value");
+  headerCells_->setRecord(1, values);
 }
 
 void BitmapsEditor::clearAll() {
   clearHeader();
-  for (QTableWidget* grid : grids_) grid->setRowCount(0);
+  for (QTableView* grid : grids_) static_cast<RecordGrid<PictureRow>*>(grid->model())->clear();
   setPageCount(kLeastPages);
   file_.reset();
-  status_->setStatusText(QString());
+  setShownFile({});
+  setStatus(QString());
 }
 
 void BitmapsEditor::fillHeader(const kv::TBitmapHeader& h) {
-  const QString values[] = {Q(kv::Hex8(h.BmpFileConst)), Q(kv::Hex4(h.LenghtHdrBmp)), Q(kv::Hex4(h.LengthHdrPict)),
-                            QString::number(h.CountGroup), QString::number(h.CountPicture), Q(kv::Hex2(h.FormatBitmap))};
-  for (int c = 0; c < 6; ++c) header_->setItem(1, c + 1, Cell(values[c]));
+  headerCells_->setRecord(1, {QStringLiteral("Value"), Q(kv::Hex8(h.BmpFileConst)), Q(kv::Hex4(h.LenghtHdrBmp)),
+                              Q(kv::Hex4(h.LengthHdrPict)), QString::number(h.CountGroup),
+                              QString::number(h.CountPicture), Q(kv::Hex2(h.FormatBitmap))});
 }
 
 void BitmapsEditor::fillGroups(const Loaded& loaded) {
   const kv::BitmapsFile& file = *loaded.file;
   setPageCount(std::max(kLeastPages, int(file.header.CountGroup)));
   for (int g = 1; g <= file.header.CountGroup; ++g) {
-    QTableWidget* grid = groupGrid(g);
-    grid->setRowCount(file.header.CountPicture);
+    std::vector<PictureRow> rows;
     for (int n = 1; n <= file.header.CountPicture; ++n) {
       const size_t index = size_t(g - 1) * file.header.CountPicture + size_t(n - 1);
-      const kv::BitmapPicture& p = file.pictures[index];
-      const QString cells[kPicture] = {QString::number(n),
-                                       Q(kv::Hex8(p.entry.OffsetPictFile)),
-                                       Q(kv::Hex8(p.entry.LengthPictFile)),
-                                       Q(kv::Hex2(p.header.FlagsPict)),
-                                       Q(kv::Hex2(p.header.PixelPict)),
-                                       QString::number(p.header.WidthPict),
-                                       QString::number(p.header.HeigthPict),
-                                       Q(kv::FormatPictText(p.header.FormatPict)),
-                                       Q(kv::Hex8(p.header.TranspColPict)),
-                                       Q(kv::Hex8(p.header.LengthDataPic))};
-      for (int c = 0; c < kPicture; ++c) grid->setItem(n - 1, c, Cell(cells[c]));
-      QTableWidgetItem* thumb = Cell(QString());
-      if (!loaded.thumbnails[index].isNull()) {
-        thumb->setData(Qt::DecorationRole, QPixmap::fromImage(loaded.thumbnails[index]));
-        thumb->setToolTip(p.kind == kv::PictureKind::Multi
-                              ? QStringLiteral("%1 frames: double-click to see them").arg(p.frames.size())
-                              : QStringLiteral("Double-click to see the picture"));
-      }
-      grid->setItem(n - 1, kPicture, thumb);
+      const QImage& thumbnail = loaded.thumbnails[index];
+      rows.push_back({n, &file.pictures[index], thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(thumbnail)});
     }
+    static_cast<RecordGrid<PictureRow>*>(groupGrid(g)->model())->setRecords(std::move(rows));
   }
 }
 
@@ -340,14 +301,15 @@ void BitmapsEditor::load() {
   // The warnings come once the window is on screen.
   QTimer::singleShot(0, this, [this] {
     if (!isVisible()) return;
-    if (runner_->isBusy()) {
+    if (runner()->isBusy()) {
       // A listing cancelled by the last hiding has not ended yet.
-      connect(runner_, &TaskRunner::finished, this, &BitmapsEditor::load, Qt::SingleShotConnection);
+      connect(runner(), &TaskRunner::finished, this, &BitmapsEditor::load, Qt::SingleShotConnection);
       return;
     }
     const QString path = bitmapsFile();
     if (path.isEmpty()) return;
-    runner_->run<Loaded>(
+    setShownFile(path);
+    runner()->run<Loaded>(
         [path = ToPath(path), colours = colours_.entries()](kv::Progress& progress) {
           Loaded loaded;
           auto file = std::make_shared<kv::BitmapsFile>(kv::ReadBitmapsFile(path));
@@ -367,13 +329,10 @@ void BitmapsEditor::load() {
           file_ = loaded.file;
           fillHeader(file_->header);
           fillGroups(loaded);
-          status_->setStatusText(Q(kv::BitmapsFoundText(file_->header)));
+          setStatus(Q(kv::BitmapsFoundText(file_->header)));
           resetProgress();
         },
-        [this](const kv::Error& e) {
-          resetProgress();
-          if (e.kind() != kv::ErrorKind::Cancelled) ShowError(this, e);
-        });
+        [this](const kv::Error& e) { failCommand(e); });
   });
 }
 
@@ -403,47 +362,31 @@ void BitmapsEditor::showPicture(int group, int number) {
   viewer_->raise();
 }
 
-void BitmapsEditor::resetProgress() { ResetProgressBar(status_->progressBar()); }
-
-void BitmapsEditor::failCommand(const kv::Error& error) {
-  writing_ = false;
-  status_->setStatusText(QString());
-  ShowError(this, error);
-  resetProgress();
-}
-
 void BitmapsEditor::unpack() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   clearHeader();
   const QString path = bitmapsFile();
   if (path.isEmpty()) return;
-  status_->setStatusText(QStringLiteral("Please wait ..."));
-  writing_ = true;
-  runner_->run<kv::BitmapsUnpackResult>(
+  setStatus(QStringLiteral("Please wait ..."));
+  runner()->run<kv::BitmapsUnpackResult>(
       [path = ToPath(path), folder = ToPath(context_.bitmapsFolder()), format = context_.pictureFormat(),
        colours = colours_.entries(), ini = context_.ini()](kv::Progress& progress) mutable {
         return kv::UnpackBitmaps(path, folder, format, colours, ini, progress);
       },
       [this](kv::BitmapsUnpackResult& r) {
-        writing_ = false;
         fillHeader(r.header);
-        status_->setStatusText(Q(r.statusText()));
-        ShowMessage(this, MessageIcon::Information, QString::fromLatin1(kv::kBitmapsUnpackedMessage));
+        finishCommand(Q(r.statusText()), QString::fromLatin1(kv::kBitmapsUnpackedMessage));
         if (!r.problems.empty()) {
           ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kBitmapsUnpackProblems), ProblemsText(r.problems));
         }
-        resetProgress();
       },
-      [this](const kv::Error& e) { failCommand(e); });
+      [this](const kv::Error& e) { failCommand(e, QString()); });
 }
 
 void BitmapsEditor::compile() {
-  if (runner_->isBusy()) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Folder;
-  request.title = QString::fromLatin1(kv::kSelectImagesPrompt);
-  request.folder = context_.bitmapsFolder();
-  const QString folder = context_.fileDialogs().ask(this, request);
+  if (runner()->isBusy()) return;
+  const QString folder = askFor(FileDialogRequest::Kind::Folder, context_.bitmapsFolder(), {},
+                                QString::fromLatin1(kv::kSelectImagesPrompt));
   if (folder.isEmpty()) return;  // cancelled: nothing to compile
   kv::BitmapsCompileRequest r;
   r.folder = ToPath(folder);
@@ -456,17 +399,13 @@ void BitmapsEditor::compile() {
     context_.setPictureFormat(kv::FormatForFolder(r.folder, context_.pictureFormat()));
   }
   r.format = context_.pictureFormat();
-  status_->setStatusText(QStringLiteral("Please wait ..."));
-  writing_ = true;
-  runner_->run<kv::BitmapsCompileResult>(
+  setStatus(QStringLiteral("Please wait ..."));
+  runner()->run<kv::BitmapsCompileResult>(
       [r, ini = context_.ini()](kv::Progress& progress) { return kv::CompileBitmaps(r, ini, progress); },
       [this](kv::BitmapsCompileResult& result) {
-        writing_ = false;
-        status_->setStatusText(Q(result.statusText()));
-        ShowMessage(this, MessageIcon::Information, QString::fromLatin1(kv::kBitmapsCompiledMessage));
-        resetProgress();
+        finishCommand(Q(result.statusText()), QString::fromLatin1(kv::kBitmapsCompiledMessage));
       },
-      [this](const kv::Error& e) { failCommand(e); });
+      [this](const kv::Error& e) { failCommand(e, QString()); });
 }
 
 }  // namespace kvui

@@ -2,29 +2,27 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QVector>
+#include <array>
 #include <memory>
 
 #include "resources/bitmaps/bitmaps_file.h"
+#include "ui/common/editor_window.h"
+#include "ui/common/grid_model.h"
 
-class QAction;
 class QComboBox;
 class QLabel;
-class QMenuBar;
 class QScrollArea;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 
 namespace kv {
 class ColourTable;
 }
 
 namespace kvui {
-
-class AppContext;
-class StatusBar;
-class TaskRunner;
 
 // Shows one picture of bitmaps.bin, or every frame of a multi-frame one,
 // enlarged with sharp pixels over a checkerboard.
@@ -55,7 +53,7 @@ class PictureViewer : public QDialog {
 // a thumbnail; unpacks the file into the picture tree of the bitmaps folder
 // and compiles a tree into bitmaps.mod. The file is read afresh each time
 // the window is shown and the grids are emptied when it is hidden.
-class BitmapsEditor : public QDialog {
+class BitmapsEditor : public EditorWindow {
   Q_OBJECT
 
  public:
@@ -80,25 +78,27 @@ class BitmapsEditor : public QDialog {
   // Shows picture `number` of `group` (both from 1) in the viewer.
   void showPicture(int group, int number);
 
-  QTableWidget* headerGrid() const { return header_; }
+  QTableView* headerGrid() const { return header_; }
   QTabWidget* pages() const { return pages_; }
   // The grid of group `group` (from 1), or nullptr.
-  QTableWidget* groupGrid(int group) const;
+  QTableView* groupGrid(int group) const;
   PictureViewer* viewer() const { return viewer_; }
-  QString statusText() const;
-  StatusBar* statusPanel() const { return status_; }
-  TaskRunner* runner() const { return runner_; }
-  // The menu item with this caption, mnemonic marks left out.
-  QAction* menuAction(const QString& text) const;
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  void shown() override { load(); }
+  void hidden() override;
 
  private:
   struct Loaded;
+  // A row of a group grid: the picture's number in its group, its table
+  // entry and header (in the file the window holds) and its thumbnail.
+  struct PictureRow {
+    int number = 0;
+    const kv::BitmapPicture* picture = nullptr;
+    QPixmap thumbnail;
+  };
+  using HeaderCells = std::array<QString, 7>;
+
   void load();
   void clearAll();
   void clearHeader();
@@ -107,20 +107,14 @@ class BitmapsEditor : public QDialog {
   void fillGroups(const Loaded& loaded);
   // The file to work on, or an empty path after showing why there is none.
   QString bitmapsFile();
-  void resetProgress();
-  void failCommand(const kv::Error& error);
 
-  AppContext& context_;
   const kv::ColourTable& colours_;
-  QMenuBar* menuBar_ = nullptr;
-  QTableWidget* header_ = nullptr;
+  QTableView* header_ = nullptr;
+  RecordGrid<HeaderCells>* headerCells_ = nullptr;
   QTabWidget* pages_ = nullptr;
-  QVector<QTableWidget*> grids_;
-  StatusBar* status_ = nullptr;
-  TaskRunner* runner_ = nullptr;
+  QVector<QTableView*> grids_;
   PictureViewer* viewer_ = nullptr;
   std::shared_ptr<const kv::BitmapsFile> file_;  // what the grids show
-  bool writing_ = false;                         // UnPack or Compile runs
 };
 
 }  // namespace kvui

@@ -1,16 +1,13 @@
 #include "ui/bitrate_editor.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QShowEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
+#include <QMenu>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "core/common/file_io.h"
@@ -18,18 +15,15 @@
 #include "tuning/mod_copy.h"
 #include "ui/common/app_context.h"
 #include "ui/common/grid_tools.h"
-#include "ui/common/window_tools.h"
 #include "ui/common/message_sink.h"
-#include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 
 namespace kvui {
 
 namespace {
 
 constexpr int kColumnWidth = 76;
-// The exact single of a read-only range cell, kept beside its text.
-constexpr int kValueRole = Qt::UserRole + 1;
 
 // Edits "Type" as an unsigned integer and "Mbps" as a number with "." as the
 // decimal point; a typed "," becomes ".".
@@ -63,19 +57,6 @@ class CellDelegate final : public QStyledItemDelegate {
   }
 };
 
-QTableWidgetItem* Cell(const QString& text, bool editable) {
-  auto* item = new QTableWidgetItem(text);
-  item->setTextAlignment(Qt::AlignCenter);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
-  return item;
-}
-
-QTableWidgetItem* RangeCell(float value) {
-  QTableWidgetItem* item = Cell(QString::fromStdString(kv::RangeText(value)), false);
-  item->setData(kValueRole, QVariant::fromValue(value));
-  return item;
-}
-
 struct OpenResult {
   std::vector<uint8_t> bytes;
   std::optional<kv::BitrateTable> table;
@@ -83,35 +64,46 @@ struct OpenResult {
 
 }  // namespace
 
-BitrateEditor::BitrateEditor(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
-  setWindowTitle(QStringLiteral("Bitrate Editor") + QStringLiteral(" (ver. 1.0 test)"));
+BitrateEditor::BitrateEditor(AppContext& context, QWidget* parent)
+    : EditorWindow(context, QStringLiteral("Bitrate Editor") + QStringLiteral(" (ver. 1.0 test)"), Footer::StatusBar,
+                   parent) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-  menuBar_ = new QMenuBar(this);
-  QMenu* file = menuBar_->addMenu(QStringLiteral(" File "));
-  connect(file->addAction(QStringLiteral("Open")), &QAction::triggered, this, &BitrateEditor::open);
-  connect(file->addAction(QStringLiteral("Save")), &QAction::triggered, this, &BitrateEditor::save);
-  connect(menuBar_->addAction(QStringLiteral(" Exit ")), &QAction::triggered, this, &BitrateEditor::close);
+  QMenu* file = addMenu(QStringLiteral(" File "));
+  addItem(file, QStringLiteral("Open"), &BitrateEditor::open);
+  addItem(file, QStringLiteral("Save"), &BitrateEditor::save);
+  addExitItem(QStringLiteral(" Exit "));
 
   auto* box = new QGroupBox(QStringLiteral(" Bitrate Table "), this);
   start_ = new QLineEdit(box);
   start_->setReadOnly(true);
   start_->setAlignment(Qt::AlignCenter);
   start_->setFixedWidth(90);
-  grid_ = new QTableWidget(0, kColumnCount, box);
-  int gridWidth = 2 * grid_->frameWidth() + 18;
-  for (int c = 0; c < kColumnCount; ++c) {
-    auto* header = new QTableWidgetItem(QString::fromLatin1(kv::kBitrateColumns[c]));
-    grid_->setHorizontalHeaderItem(c, header);
-    grid_->setColumnWidth(c, kColumnWidth);
-    gridWidth += kColumnWidth;
-  }
-  grid_->verticalHeader()->hide();
-  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  auto title = [](int column) { return QString::fromLatin1(kv::kBitrateColumns[column]); };
+  auto range = [](float value) { return QString::fromStdString(kv::RangeText(value)); };
+  rows_ = new RecordGrid<RowCells>(
+      {{{title(kQuality)}, [](const RowCells&, int row) { return QString::fromLatin1(kv::kBitrateQualities[row % 3]); }},
+       {{title(kType)}, [](const RowCells& r, int) { return r.type; },
+        [](RowCells& r, const QString& text) {
+          r.type = text;
+          return true;
+        }},
+       {{title(kMbps)}, [](const RowCells& r, int) { return r.mbps; },
+        [](RowCells& r, const QString& text) {
+          r.mbps = text;
+          return true;
+        }},
+       {{title(kLow)}, [range](const RowCells& r, int) { return range(r.low); }},
+       {{title(kHigh)}, [range](const RowCells& r, int) { return range(r.high); }}},
+      this);
+  connect(rows_, &QAbstractItemModel::dataChanged, this, [this] { edited_ = true; });
+  grid_ = new QTableView(box);
+  const std::vector<int> widths(kColumnCount, kColumnWidth);
+  SetUpGrid(grid_, rows_, widths);
+  const int gridWidth = 2 * grid_->frameWidth() + 18 + kColumnCount * kColumnWidth;
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  EnableCellCopy(grid_);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
   grid_->setItemDelegate(new CellDelegate(grid_));
@@ -124,40 +116,45 @@ BitrateEditor::BitrateEditor(AppContext& context, QWidget* parent) : QDialog(par
   boxLayout->addLayout(startRow);
   boxLayout->addWidget(grid_);
 
-  status_ = new StatusBar(this);
-  runner_ = new TaskRunner(status_->progressBar(), this);
-  runner_->addBlockedWidget(menuBar_);
-  runner_->addBlockedWidget(grid_);
+  runner()->addBlockedWidget(grid_);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(menuBar_);
-  layout->setContentsMargins(4, 0, 4, 0);
-  layout->addWidget(box, 1);
-  layout->addWidget(status_);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  auto* content = new QVBoxLayout;
+  content->addWidget(box);
+  setContent(content, Size::Fixed);
+  setLoaded(false);
 }
 
-QString BitrateEditor::statusText() const { return status_->statusText(); }
+QString BitrateEditor::unsavedQuestion() const {
+  return QStringLiteral("The bitrate table was changed and is not saved. Save it to %1 ?")
+      .arg(ToQString(kv::ModPathFor(ToPath(path_)).filename()));
+}
 
-QAction* BitrateEditor::menuAction(const QString& text) const { return FindMenuAction(menuBar_, text); }
+void BitrateEditor::setLoaded(bool loaded) {
+  loaded_ = loaded;
+  if (!loaded) bytes_ = {};
+  rows_->setReadOnly(!loaded);
+}
 
 void BitrateEditor::clearTable() {
-  grid_->setRowCount(0);
+  rows_->clear();
+  edited_ = false;
   start_->clear();
+  setShownFile({});
 }
 
 void BitrateEditor::open() {
-  if (runner_->isBusy()) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Open;
-  request.folder = context_.sectionsFolder();
-  const QString file = context_.fileDialogs().ask(this, request);
+  if (runner()->isBusy()) return;
+  const QString file = askFor(FileDialogRequest::Kind::Open, context_.sectionsFolder());
   if (file.isEmpty()) return;
+  // The file opened replaces the rows shown: edits not saved are asked about first.
+  afterUnsavedChanges([this, file] { load(file); });
+}
+
+void BitrateEditor::load(const QString& file) {
   path_ = file;
-  loaded_ = false;
-  bytes_ = {};
+  setLoaded(false);
   clearTable();
-  runner_->run<OpenResult>(
+  runner()->run<OpenResult>(
       [path = ToPath(file)](kv::Progress& progress) {
         OpenResult r;
         r.bytes = kv::LoadBitrateFile(path);
@@ -165,88 +162,65 @@ void BitrateEditor::open() {
         return r;
       },
       [this](OpenResult& r) {
-        ResetProgressBar(status_->progressBar());
+        resetProgress();
         bytes_ = std::move(r.bytes);
-        loaded_ = true;
+        setLoaded(true);
         if (!r.table) {
           ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kBitrateNotFound));
           return;
         }
         table_ = std::move(*r.table);
+        setShownFile(path_);
         start_->setText(QString::fromStdString(kv::HexDigits(table_.startOffset(), 8)));
-        grid_->setRowCount(int(table_.rows.size()));
-        for (int row = 0; row < grid_->rowCount(); ++row) {
-          const kv::BitrateRow& r = table_.rows[size_t(row)];
-          grid_->setItem(row, kQuality, Cell(QString::fromLatin1(kv::kBitrateQualities[row % 3]), false));
-          grid_->setItem(row, kType, Cell(QString::number(r.type), true));
-          grid_->setItem(row, kMbps, Cell(QString::fromStdString(kv::MbpsText(kv::ShownMbps(r.mbps))), true));
-          grid_->setItem(row, kLow, RangeCell(r.low));
-          grid_->setItem(row, kHigh, RangeCell(r.high));
+        std::vector<RowCells> rows;
+        for (const kv::BitrateRow& row : table_.rows) {
+          rows.push_back({QString::number(row.type), QString::fromStdString(kv::MbpsText(kv::ShownMbps(row.mbps))),
+                          row.low, row.high});
         }
-        if (grid_->rowCount() > 0) status_->setStatusText(QString::fromStdString(kv::BitrateFoundText(table_.rows.size())));
+        rows_->setRecords(std::move(rows));
+        if (!table_.rows.empty()) setStatus(QString::fromStdString(kv::BitrateFoundText(table_.rows.size())));
       },
-      [this](const kv::Error& e) {
-        ResetProgressBar(status_->progressBar());
-        if (e.kind() != kv::ErrorKind::Cancelled) ShowError(this, e);
-      });
+      [this](const kv::Error& e) { failCommand(e); });
 }
 
 void BitrateEditor::save() {
-  if (runner_->isBusy() || !loaded_ || grid_->rowCount() == 0) return;
+  if (runner()->isBusy() || !loaded_ || rows_->rowCount() == 0) return;
   // Every row is read back before anything is written: a cell that is not
   // a number stops the save with no output.
   std::vector<kv::BitrateRow> rows;
-  for (int row = 0; row < grid_->rowCount(); ++row) {
-    const QString type = grid_->item(row, kType)->text();
-    const QString mbps = grid_->item(row, kMbps)->text();
-    const auto typeValue = kv::ParseTypeCode(type.toStdString());
-    const auto mbpsValue = kv::ParseNumber(mbps.toStdString());
+  for (size_t row = 0; row < rows_->records().size(); ++row) {
+    const RowCells& cells = rows_->records()[row];
+    const auto typeValue = kv::ParseTypeCode(cells.type.toStdString());
+    const auto mbpsValue = kv::ParseNumber(cells.mbps.toStdString());
     if (!typeValue || !mbpsValue) {
       const bool typeWrong = !typeValue;
-      ShowError(this, kv::InvalidCellError(size_t(row) + 1, typeWrong ? kType : kMbps,
-                                           (typeWrong ? type : mbps).toStdString()));
+      ShowError(this, kv::InvalidCellError(row + 1, typeWrong ? kType : kMbps,
+                                           (typeWrong ? cells.type : cells.mbps).toStdString()));
       return;
     }
-    rows.push_back({*typeValue, float(*mbpsValue), grid_->item(row, kLow)->data(kValueRole).toFloat(),
-                    grid_->item(row, kHigh)->data(kValueRole).toFloat()});
+    rows.push_back({*typeValue, float(*mbpsValue), cells.low, cells.high});
   }
   const auto target = kv::ModPathFor(ToPath(path_));
-  runner_->run(
-      [bytes = std::move(bytes_), start = table_.startWord, rows, target](kv::Progress&) mutable {
+  runner()->run(
+      [bytes = bytes_, start = table_.startWord, rows, target](kv::Progress&) mutable {
         kv::WriteBitrateRows(bytes, start, rows);
         kv::WriteModCopy(target, bytes, true);
       },
       [this, name = ToQString(target.filename())] {
+        // The words are released by a Save that succeeded: a further Save
+        // needs a new Open. A failed one keeps them, so Save can be tried again.
+        setLoaded(false);
+        edited_ = false;
         ShowMessage(this, MessageIcon::Information, QString::fromStdString(kv::BitrateSavedText(name.toStdString())));
-        status_->setStatusText(QString());
+        setStatus(QString());
       },
-      [this](const kv::Error& e) { ShowError(this, e); });
-  // The words are released by Save, also when writing fails: a further
-  // Save needs a new Open.
-  loaded_ = false;
-  bytes_ = {};
+      [this](const kv::Error& e) { failCommand(e); });
 }
 
-void BitrateEditor::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) CentreOnScreen(this);
-}
-
-void BitrateEditor::closeEvent(QCloseEvent* event) {
-  // A running search is stopped first; the window closes when it has.
-  if (!PutOffCloseWhileBusy(this, runner_, event)) QDialog::closeEvent(event);
-}
-
-void BitrateEditor::done(int result) {
-  if (runner_->isBusy()) {
-    runner_->cancel();
-    return;
-  }
+void BitrateEditor::hidden() {
   clearTable();
-  status_->setStatusText(QString());
-  loaded_ = false;
-  bytes_ = {};
-  QDialog::done(result);
+  setStatus(QString());
+  setLoaded(false);
 }
 
 }  // namespace kvui

@@ -1,29 +1,26 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <cstdint>
 #include <vector>
 
 #include "tuning/bitrate.h"
+#include "ui/common/editor_window.h"
+#include "ui/common/grid_model.h"
 
-class QAction;
 class QLineEdit;
-class QMenuBar;
-class QTableWidget;
+class QTableView;
 
 namespace kvui {
-
-class AppContext;
-class StatusBar;
-class TaskRunner;
 
 // The bitrate editor: opens Pri.bin or Sec1.bin, finds the bitrate table,
 // shows it one row per quality (High, Medium, Low) with its type, Mbps and
 // range, lets the type and the Mbps be edited, and saves the file's .mod
 // copy beside it with the section CRC-32 fixed. Numbers are shown and read
-// with "." whatever the desktop's locale.
-class BitrateEditor : public QDialog {
+// with "." whatever the desktop's locale. Rows edited since Open or the last
+// Save are unsaved changes; after a Save the grid is read-only until the
+// next Open (the loaded words are released).
+class BitrateEditor : public EditorWindow {
   Q_OBJECT
 
  public:
@@ -36,34 +33,39 @@ class BitrateEditor : public QDialog {
   // "Save": every row of the grid into the loaded words, then the .mod.
   void save();
 
-  QTableWidget* grid() const { return grid_; }
+  bool hasUnsavedChanges() const override { return edited_; }
+
+  QTableView* grid() const { return grid_; }
   QLineEdit* startEdit() const { return start_; }
-  QString statusText() const;
-  StatusBar* statusPanel() const { return status_; }
-  TaskRunner* runner() const { return runner_; }
-  QAction* menuAction(const QString& text) const;
-  // Whether words are loaded (from Open until Save or closing).
+  // Whether words are loaded (from Open until a Save that succeeded, or closing).
   bool isLoaded() const { return loaded_; }
 
- public slots:
-  void done(int result) override;
-
  protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  void hidden() override;
+  QString unsavedQuestion() const override;
+  void saveChanges() override { save(); }
 
  private:
-  void clearTable();
+  // A row as the grid shows it: the type and the Mbps as typed.
+  struct RowCells {
+    QString type;
+    QString mbps;
+    float low = 0;
+    float high = 0;
+  };
 
-  AppContext& context_;
-  QMenuBar* menuBar_ = nullptr;
+  void load(const QString& file);
+  void clearTable();
+  // Words loaded or released: the grid can be edited only while they are there.
+  void setLoaded(bool loaded);
+
   QLineEdit* start_ = nullptr;
-  QTableWidget* grid_ = nullptr;
-  StatusBar* status_ = nullptr;
-  TaskRunner* runner_ = nullptr;
+  RecordGrid<RowCells>* rows_ = nullptr;
+  QTableView* grid_ = nullptr;
 
   QString path_;  // the last opened file, for the output's name
   bool loaded_ = false;
+  bool edited_ = false;
   std::vector<uint8_t> bytes_;
   kv::BitrateTable table_;
 };

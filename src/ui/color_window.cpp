@@ -1,20 +1,16 @@
 #include "ui/color_window.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -23,9 +19,10 @@
 #include "resources/colour/colour_convert.h"
 #include "resources/colour/colour_table.h"
 #include "resources/colour/palette_file.h"
-#include "ui/common/check_box_delegate.h"
 #include "ui/common/app_context.h"
+#include "ui/common/check_box_delegate.h"
 #include "ui/common/file_dialogs.h"
+#include "ui/common/grid_model.h"
 #include "ui/common/grid_tools.h"
 #include "ui/common/message_sink.h"
 
@@ -39,6 +36,14 @@ const char* const kSampleNames[3] = {"Transparent", "Foreground", "Background"};
 const QString kPaletteFilter = QStringLiteral("*.pal (*.pal)");
 
 bool IsIndexColumn(int column) { return column >= ColorWindow::kTrans && column <= ColorWindow::kBackg; }
+
+// The index an index column sets.
+template <typename Indices>
+auto* Index(Indices& indices, int column) {
+  return column == ColorWindow::kTrans   ? &indices.transparent
+         : column == ColorWindow::kForeg ? &indices.foreground
+                                         : &indices.background;
+}
 
 // Runs a command's file work; a refusal or failure becomes a warning box.
 template <typename Work>
@@ -96,36 +101,84 @@ class GridDelegate final : public CentredCheckDelegate {
   }
 };
 
-QTableWidgetItem* NewItem(const QString& text, Qt::ItemFlags flags) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(flags);
-  item->setTextAlignment(Qt::AlignCenter);
-  return item;
-}
-
 }  // namespace
 
+// The grid over the table the window shows: index, "#RRGGBB", the colour,
+// a check box per index column set in the row that index names (a click on
+// any box of a column, set or not, makes its row that index) and "Alpha", a
+// number 0..255 that is kept in the grid only.
+class ColourGrid final : public GridModel {
+ public:
+  ColourGrid(kv::ColourTable& table, QObject* parent)
+      : GridModel(Columns(), parent), table_(table), alpha_(kv::kColourCount, QStringLiteral("0")) {}
+
+  void refresh() { cellsChanged(); }
+
+ protected:
+  int rows() const override { return kv::kColourCount; }
+  QString cellText(int row, int column) const override {
+    switch (column) {
+      case ColorWindow::kNum:
+        return QString::number(row);
+      case ColorWindow::kRgb:
+        return QLatin1Char('#') + QString::fromStdString(kv::PaletteLine(table_.entry(row)));
+      case ColorWindow::kAlpha:
+        return alpha_[size_t(row)];
+      default:
+        return {};
+    }
+  }
+  QVariant cellData(int row, int column, int role) const override {
+    if (column == ColorWindow::kColour && role == Qt::BackgroundRole)
+      return QBrush(ColorWindow::ScreenColour(table_.entry(row)));
+    return {};
+  }
+  bool isCheckColumn(int column) const override { return IsIndexColumn(column); }
+  bool isChecked(int row, int column) const override { return *Index(table_.indices(), column) == row; }
+  bool setChecked(int row, int column, bool) override {
+    kv::ColourIndices next = table_.indices();
+    *Index(next, column) = row;
+    table_.setIndices(next);
+    return true;
+  }
+  bool isEditable(int, int column) const override { return column == ColorWindow::kAlpha; }
+  bool setText(int row, int, const QString& text) override {
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (!number || value < 0 || value > 255) return false;
+    alpha_[size_t(row)] = QString::number(value);
+    return true;
+  }
+
+ private:
+  static std::vector<GridColumn> Columns() {
+    std::vector<GridColumn> columns;
+    for (const char* title : kHeaders) columns.push_back({QString::fromLatin1(title), Qt::AlignHCenter});
+    return columns;
+  }
+  kv::ColourTable& table_;
+  std::vector<QString> alpha_;
+};
+
 ColorWindow::ColorWindow(AppContext& context, kv::ColourTable& table, QWidget* parent)
-    : QDialog(parent), context_(context), table_(table) {
-  setWindowTitle(QStringLiteral("Color"));
+    : EditorWindow(context, QStringLiteral("Color"), Footer::None, parent), table_(table) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 
-  grid_ = new QTableWidget(kv::kColourCount, kColumnCount);
+  // The table starts as the default at every start of the program; the
+  // indices come from kv.ini.
+  table_.reset();
+  Guarded(this, [&] { table_.readSettings(context_.ini()); });
+  shown_ = table_;
+
+  model_ = new ColourGrid(shown_, this);
+  grid_ = new QTableView;
+  SetUpGrid(grid_, model_, kWidths);
   grid_->setItemDelegate(new GridDelegate(grid_));
-  grid_->verticalHeader()->hide();
   grid_->verticalHeader()->setDefaultSectionSize(20);
-  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->horizontalHeader()->setHighlightSections(false);
-  QStringList headers;
   int gridWidth = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
-  for (int c = 0; c < kColumnCount; ++c) {
-    headers << QString::fromLatin1(kHeaders[c]);
-    grid_->setColumnWidth(c, kWidths[c]);
-    gridWidth += kWidths[c];
-  }
-  grid_->setHorizontalHeaderLabels(headers);
-  EnableCellCopy(grid_);
+  for (int w : kWidths) gridWidth += w;
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -139,6 +192,8 @@ ColorWindow::ColorWindow(AppContext& context, kv::ColourTable& table, QWidget* p
   gp.setColor(QPalette::Highlight, Qt::white);
   gp.setColor(QPalette::HighlightedText, gp.color(QPalette::Text));
   grid_->setPalette(gp);
+  // A click on a box moves its index: the samples follow.
+  connect(model_, &QAbstractItemModel::dataChanged, this, &ColorWindow::refreshSamples);
 
   auto* group = new QGroupBox(QStringLiteral(" Color Table 8 bit "));
   auto* groupLayout = new QVBoxLayout(group);
@@ -167,37 +222,14 @@ ColorWindow::ColorWindow(AppContext& context, kv::ColourTable& table, QWidget* p
     side->addWidget(b);
   }
 
-  auto* layout = new QHBoxLayout(this);
-  layout->addWidget(group);
-  layout->addLayout(side);
-  layout->addStretch(1);
+  auto* content = new QHBoxLayout;
+  content->addWidget(group);
+  content->addLayout(side);
+  content->addStretch(1);
+  setContent(content);
   adjustSize();  // opens with 420 pixels of grid, and may be made smaller after that
   grid_->setMinimumHeight(150);
-
-  // The table starts as the default at every start of the program; the
-  // indices come from kv.ini.
-  table_.reset();
-  Guarded(this, [&] { table_.readSettings(context_.ini()); });
-  fillGrid();
-  connect(grid_, &QTableWidget::itemChanged, this, &ColorWindow::onItemChanged);
-}
-
-void ColorWindow::fillGrid() {
-  updating_ = true;
-  const Qt::ItemFlags fixed = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  for (int row = 0; row < kv::kColourCount; ++row) {
-    grid_->setItem(row, kNum, NewItem(QString::number(row), fixed));
-    grid_->setItem(row, kRgb, NewItem({}, fixed));
-    grid_->setItem(row, kColour, NewItem({}, fixed));
-    for (int c = kTrans; c <= kBackg; ++c) {
-      auto* box = NewItem({}, fixed | Qt::ItemIsUserCheckable);
-      box->setCheckState(Qt::Unchecked);
-      grid_->setItem(row, c, box);
-    }
-    grid_->setItem(row, kAlpha, NewItem(QStringLiteral("0"), fixed | Qt::ItemIsEditable));
-  }
-  updating_ = false;
-  refreshColours();
+  refreshSamples();
 }
 
 QColor ColorWindow::ScreenColour(uint32_t entry) {
@@ -206,48 +238,35 @@ QColor ColorWindow::ScreenColour(uint32_t entry) {
 }
 
 void ColorWindow::refreshColours() {
-  updating_ = true;
-  for (int row = 0; row < kv::kColourCount; ++row) {
-    const uint32_t entry = table_.entry(row);
-    grid_->item(row, kRgb)->setText(QLatin1Char('#') + QString::fromStdString(kv::PaletteLine(entry)));
-    grid_->item(row, kColour)->setBackground(ScreenColour(entry));
-  }
-  updating_ = false;
-  refreshIndices();
+  model_->refresh();
+  refreshSamples();
 }
 
-void ColorWindow::refreshIndices() {
-  const kv::ColourIndices& i = table_.indices();
+void ColorWindow::refreshSamples() {
+  const kv::ColourIndices& i = shown_.indices();
   const int rows[3] = {i.transparent, i.foreground, i.background};
-  updating_ = true;
   for (int s = 0; s < 3; ++s) {
-    for (int row = 0; row < kv::kColourCount; ++row) {
-      grid_->item(row, kTrans + s)->setCheckState(row == rows[s] ? Qt::Checked : Qt::Unchecked);
-    }
     QPalette p = samples_[s]->palette();
-    p.setColor(samples_[s]->backgroundRole(), ScreenColour(table_.entry(rows[s])));
+    p.setColor(samples_[s]->backgroundRole(), ScreenColour(shown_.entry(rows[s])));
     samples_[s]->setPalette(p);
   }
-  updating_ = false;
 }
 
-// A click on any box of an index column, set or not, makes its row that
-// index and saves the indices.
-void ColorWindow::onItemChanged(QTableWidgetItem* item) {
-  if (updating_ || !IsIndexColumn(item->column())) return;
-  kv::ColourIndices next = table_.indices();
-  int* targets[3] = {&next.transparent, &next.foreground, &next.background};
-  *targets[item->column() - kTrans] = item->row();
-  table_.setIndices(next);
-  refreshIndices();
-  saveSettings();
+bool ColorWindow::hasUnsavedChanges() const {
+  return shown_.entries() != table_.entries() || shown_.indices() != table_.indices();
 }
 
-void ColorWindow::saveSettings() {
-  Guarded(this, [&] {
+QString ColorWindow::unsavedQuestion() const {
+  return QStringLiteral("The colour table was changed and is not applied. Apply it (Ok) ?");
+}
+
+bool ColorWindow::apply() {
+  const bool saved = Guarded(this, [&] {
     kv::IniFile ini = context_.ini();
-    table_.saveSettings(ini);
+    shown_.saveSettings(ini);
   });
+  if (saved) table_ = shown_;
+  return saved;
 }
 
 QColor ColorWindow::sampleColour(Sample which) const {
@@ -262,26 +281,19 @@ QPushButton* ColorWindow::button(const QString& text) const {
 }
 
 void ColorWindow::importPalette() {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Open;
-  request.folder = context_.appDir();
-  request.filter = kPaletteFilter;
-  const QString file = context_.fileDialogs().ask(this, request);
+  const QString file = askFor(FileDialogRequest::Kind::Open, context_.appDir(), kPaletteFilter);
   if (file.isEmpty()) return;
-  Guarded(this, [&] { table_.setAll(kv::ImportPalette(ToPath(file))); });
+  if (Guarded(this, [&] { shown_.setAll(kv::ImportPalette(ToPath(file))); })) setShownFile(file);
   refreshColours();
 }
 
 void ColorWindow::exportPalette() {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Save;
   // The dialog opens in the application folder with the name "std".
-  request.folder = QDir(context_.appDir()).filePath(QStringLiteral("std"));
-  request.filter = kPaletteFilter;
-  QString file = context_.fileDialogs().ask(this, request);
+  QString file = askFor(FileDialogRequest::Kind::Save, QDir(context_.appDir()).filePath(QStringLiteral("std")),
+                        kPaletteFilter);
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pal");
-  Guarded(this, [&] { kv::ExportPalette(ToPath(file), table_.entries()); });
+  Guarded(this, [&] { kv::ExportPalette(ToPath(file), shown_.entries()); });
 }
 
 void ColorWindow::uploadPalettes() {
@@ -291,25 +303,19 @@ void ColorWindow::uploadPalettes() {
 }
 
 void ColorWindow::resetTable() {
-  table_.reset();
+  shown_.reset();
+  setShownFile({});
   refreshColours();
-  saveSettings();
 }
 
 void ColorWindow::ok() {
-  saveSettings();
-  refreshIndices();
-  accept();
+  if (apply()) accept();
 }
 
-void ColorWindow::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+void ColorWindow::shown() {
+  shown_ = table_;
+  setShownFile({});
   refreshColours();
-}
-
-void ColorWindow::done(int result) {
-  saveSettings();
-  QDialog::done(result);
 }
 
 }  // namespace kvui

@@ -1,33 +1,28 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <optional>
 
 #include "resources/fonts/font_format.h"
 #include "resources/fonts/font_glyphs.h"
+#include "ui/common/editor_window.h"
+#include "ui/common/grid_model.h"
 
-class QAction;
 class QComboBox;
 class QLineEdit;
 class QMenu;
-class QMenuBar;
 class QScrollArea;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 
 namespace kv {
 class ColourTable;
-class Error;
 }  // namespace kv
 
 namespace kvui {
 
-class AppContext;
 class GlyphBox;
 class PageStrip;
-class StatusBar;
-class TaskRunner;
 
 // The Fonts.bin editor: the header, font directories and pages of fonts.bin
 // in the Rom folder, the commands that unpack its glyphs into pictures of the
@@ -37,7 +32,7 @@ class TaskRunner;
 // filtered by font and character. The file is read afresh, and its layout
 // recorded in kv.ini, every time the window is shown; the lists are emptied
 // when it is hidden.
-class FontsEditor : public QDialog {
+class FontsEditor : public EditorWindow {
   Q_OBJECT
 
  public:
@@ -69,63 +64,56 @@ class FontsEditor : public QDialog {
   // digits that begins the picture's name; empty: every character).
   void setFilter(const QString& font, const QString& character);
 
-  QTableWidget* headerGrid() const { return headerGrid_; }
-  QTableWidget* dirGrid() const { return dirGrid_; }
-  QTableWidget* pageGrid() const { return pageGrid_; }
-  QTableWidget* codeGrid() const { return codeGrid_; }
+  QTableView* headerGrid() const { return headerGrid_; }
+  QTableView* dirGrid() const { return dirGrid_; }
+  QTableView* pageGrid() const { return pageGrid_; }
+  QTableView* codeGrid() const { return codeGrid_; }
   QTabWidget* tabs() const { return tabs_; }
   GlyphBox* glyphBox() const { return glyphBox_; }
   PageStrip* pageStrip() const { return pageStrip_; }
   QComboBox* fontFilter() const { return fontFilter_; }
   QLineEdit* charFilter() const { return charFilter_; }
-  StatusBar* statusPanel() const { return status_; }
-  TaskRunner* runner() const { return runner_; }
-  QString statusText() const;
   // The glyph list with the boxes as the grid shows them.
   kv::GlyphList glyphList() const;
-  // The menu item with this caption, mnemonic marks left out.
-  QAction* menuAction(const QString& text) const;
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  void shown() override { load(); }
+  void hidden() override { clearAll(); }
 
  private:
+  // A row of the header grid.
+  struct HeaderRow {
+    QString name;
+    QString value;
+  };
+
   void load();
   void clearAll();
   void fillTables(const kv::FontTables& tables);
   void fillGlyphs(const kv::GlyphList& glyphs);
-  void clearGlyphs();
   void applyFilter();
   void setAllChecked(bool checked);
   bool codePagesUsable() const;
-  void setStatus(const QString& text);
-  void resetProgress();
-  void failCommand(const kv::Error& error, const QString& status = {});
-  void onCodeDoubleClicked(int row, int column);
 
-  AppContext& context_;
   kv::ColourTable& colours_;
   std::optional<kv::LoadedFont> font_;
-  kv::GlyphList glyphs_;
   std::vector<std::string> folders_;  // per font directory
 
-  QMenuBar* menuBar_ = nullptr;
   QMenu* codePagesMenu_ = nullptr;
-  QTableWidget* headerGrid_ = nullptr;
-  QTableWidget* dirGrid_ = nullptr;
-  QTableWidget* pageGrid_ = nullptr;
-  QTableWidget* codeGrid_ = nullptr;
+  RecordGrid<HeaderRow>* header_ = nullptr;
+  RecordGrid<kv::TFontDir>* dirs_ = nullptr;
+  RecordGrid<kv::TFontPage>* pages_ = nullptr;
+  RecordGrid<kv::GlyphEntry>* glyphs_ = nullptr;
+  QTableView* headerGrid_ = nullptr;
+  QTableView* dirGrid_ = nullptr;
+  QTableView* pageGrid_ = nullptr;
+  QTableView* codeGrid_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   GlyphBox* glyphBox_ = nullptr;
   PageStrip* pageStrip_ = nullptr;
   QScrollArea* stripArea_ = nullptr;
   QComboBox* fontFilter_ = nullptr;
   QLineEdit* charFilter_ = nullptr;
-  StatusBar* status_ = nullptr;
-  TaskRunner* runner_ = nullptr;
 };
 
 }  // namespace kvui

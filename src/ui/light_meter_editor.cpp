@@ -1,8 +1,5 @@
 #include "ui/light_meter_editor.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QShowEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,25 +7,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "tuning/mod_copy.h"
 #include "ui/common/app_context.h"
-#include "ui/common/check_box_delegate.h"
 #include "ui/common/grid_font.h"
 #include "ui/common/grid_tools.h"
 #include "ui/common/heat_map.h"
-#include "ui/common/window_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 
 namespace kvui {
 
@@ -78,19 +72,17 @@ class WeightDelegate final : public QStyledItemDelegate {
 
 // A table of weights: keys other than 0 to 6 never reach a cell, and Enter
 // moves to the next cell also when no cell is being edited.
-class WeightGrid final : public QTableWidget {
+class WeightGrid final : public QTableView {
  public:
-  explicit WeightGrid(QWidget* parent) : QTableWidget(kv::kLightMeterRows, kv::kLightMeterColumns, parent) {
+  WeightGrid(QAbstractItemModel* model, QWidget* parent) : QTableView(parent) {
+    SetUpGrid(this, model, {});
     setItemDelegate(new WeightDelegate(this));
     horizontalHeader()->hide();
-    verticalHeader()->hide();
     horizontalHeader()->setDefaultSectionSize(kCellSize);
     verticalHeader()->setDefaultSectionSize(kCellSize);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    EnableCellCopy(this);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                     QAbstractItemView::EditKeyPressed);
     QFont big = font();
@@ -98,36 +90,24 @@ class WeightGrid final : public QTableWidget {
     big.setBold(true);
     setFont(big);
     setFixedSize(kv::kLightMeterColumns * kCellSize + 2 * frameWidth(), kv::kLightMeterRows * kCellSize + 2 * frameWidth());
-    for (int r = 0; r < rowCount(); ++r)
-      for (int c = 0; c < columnCount(); ++c) {
-        auto* item = new QTableWidgetItem;
-        item->setTextAlignment(Qt::AlignCenter);
-        setItem(r, c, item);
-      }
   }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     if (state() != EditingState) {
       if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        const int next = currentRow() * columnCount() + currentColumn() + 1;
-        if (next < rowCount() * columnCount()) setCurrentCell(next / columnCount(), next % columnCount());
+        const int columns = model()->columnCount();
+        const int next = currentIndex().row() * columns + currentIndex().column() + 1;
+        if (next < model()->rowCount() * columns) setCurrentIndex(model()->index(next / columns, next % columns));
         return;
       }
       const QString text = event->text();
       const bool printable = !text.isEmpty() && text[0].isPrint();
       if (printable && !IsWeightKey(text)) return;  // dropped
     }
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
   }
 };
-
-QTableWidgetItem* FixedCell(const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setTextAlignment(Qt::AlignCenter);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  return item;
-}
 
 struct SearchResult {
   std::vector<uint8_t> bytes;
@@ -136,25 +116,38 @@ struct SearchResult {
 
 }  // namespace
 
-LightMeterEditor::LightMeterEditor(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
-  setWindowTitle(QStringLiteral("Light Meter Editor") + QStringLiteral(" (ver. 1.0 test)"));
+LightMeterEditor::LightMeterEditor(AppContext& context, QWidget* parent)
+    : EditorWindow(context, QStringLiteral("Light Meter Editor") + QStringLiteral(" (ver. 1.0 test)"),
+                   Footer::ProgressAndCancel, parent) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 
-  menuBar_ = new QMenuBar(this);
-  QMenu* table = menuBar_->addMenu(QStringLiteral(" Table"));
-  connect(table->addAction(QStringLiteral("Search")), &QAction::triggered, this, &LightMeterEditor::search);
-  connect(table->addAction(QStringLiteral("Change")), &QAction::triggered, this, &LightMeterEditor::change);
-  connect(table->addAction(QStringLiteral("Save")), &QAction::triggered, this, &LightMeterEditor::save);
-  connect(menuBar_->addAction(QStringLiteral(" Exit")), &QAction::triggered, this, &LightMeterEditor::close);
+  QMenu* table = addMenu(QStringLiteral(" Table"));
+  addItem(table, QStringLiteral("Search"), &LightMeterEditor::search);
+  addItem(table, QStringLiteral("Change"), &LightMeterEditor::change);
+  addItem(table, QStringLiteral("Save"), &LightMeterEditor::save);
+  addExitItem(QStringLiteral(" Exit"));
 
   tabs_ = new QTabWidget(this);
   auto* maps = new QHBoxLayout;
+  std::vector<RecordGrid<WeightRow>::Column> columns;
+  for (int c = 0; c < kv::kLightMeterColumns; ++c) {
+    columns.push_back({{QString()},
+                       [c](const WeightRow& r, int) { return r[size_t(c)] < 0 ? QString() : QString::number(r[size_t(c)]); },
+                       [c](WeightRow& r, const QString& text) {
+                         if (!text.isEmpty() && !IsWeightKey(text)) return false;
+                         r[size_t(c)] = text.isEmpty() ? -1 : text.toInt();
+                         return true;
+                       }});
+  }
   for (int t = 0; t < kv::kLightMeterTableCount; ++t) {
-    grids_[t] = new WeightGrid(tabs_);
+    weights_[t] = new RecordGrid<WeightRow>(columns, this);
+    grids_[t] = new WeightGrid(weights_[t], tabs_);
     tabs_->addTab(grids_[t], QString::fromLatin1(kTabTitles[t]));
-    connect(grids_[t], &QTableWidget::itemChanged, this, [this, t] {
-      if (!updating_) refreshHeatMap(t);
+    // Only the user's edits reach here: loading a table resets the grid.
+    connect(weights_[t], &QAbstractItemModel::dataChanged, this, [this, t] {
+      tablesEdited_ = true;
+      refreshHeatMap(t);
     });
 
     heatMaps_[t] = new HeatMap(kv::kLightMeterColumns, kv::kLightMeterRows, kv::kMaxLightMeterWeight, kHeatCell, this);
@@ -168,41 +161,51 @@ LightMeterEditor::LightMeterEditor(AppContext& context, QWidget* parent) : QDial
   maps->addStretch(1);
 
   auto* addressBox = new QGroupBox(QStringLiteral(" Address "), this);
-  addresses_ = new QTableWidget(0, kAddressColumnCount, addressBox);
-  // Eight hexadecimal digits show whole in the 59-pixel column.
-  addresses_->setFont(HexFittingFont(addresses_->font(), 59, QStringLiteral("DDDDDDDD")));
+  addresses_ = new RecordGrid<uint64_t>(
+      {{{QStringLiteral("Num")}, [](const uint64_t&, int row) { return QString::number(row + 1); }},
+       {{QStringLiteral("Address")}, [](const uint64_t& a, int) { return QString::fromStdString(kv::HexDigits(a, 8)); }},
+       {{QStringLiteral("S")}, {}}},
+      this, RecordGrid<uint64_t>::Checks::OneRow);
+  // Showing an address's tables replaces the tables shown: edits not yet
+  // changed into the copy are asked about first (Save changes them in).
+  addresses_->setCheckRule([this](int, bool) {
+    if (!tablesEdited_) return true;
+    switch (AskToSave(this, QStringLiteral("The tables were edited and are not changed into the copy. Change them in "
+                                           "before another address is shown ?"))) {
+      case SaveChoice::Save:
+        change();
+        return !tablesEdited_;
+      case SaveChoice::Discard:
+        return true;
+      case SaveChoice::Cancel:
+        return false;
+    }
+    return false;
+  });
+  // A click on any box of the column, set or not, makes its row the checked one.
+  connect(addresses_, &QAbstractItemModel::dataChanged, this, [this] {
+    const int row = addresses_->checkedRow();
+    if (row >= 0) showWeights(kv::ReadLightMeterWeights(bytes_, addresses_->record(row)));
+  });
   const int widths[kAddressColumnCount] = {40, 59, 22};
-  const char* headers[kAddressColumnCount] = {"Num", "Address", "S"};
-  int gridWidth = 2 * addresses_->frameWidth() + 18;
-  addresses_->horizontalHeader()->setMinimumSectionSize(16);
-  for (int c = 0; c < kAddressColumnCount; ++c) {
-    addresses_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(headers[c])));
-    addresses_->setColumnWidth(c, widths[c]);
-    gridWidth += widths[c];
-  }
-  addresses_->verticalHeader()->hide();
-  addresses_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  addresses_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  addresses_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  addresses_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  EnableCellCopy(addresses_);
-  addresses_->setItemDelegateForColumn(kSel, new CentredCheckDelegate(addresses_));
-  addresses_->setFixedWidth(gridWidth);
-  connect(addresses_, &QTableWidget::itemChanged, this, &LightMeterEditor::onAddressChanged);
+  addressGrid_ = new QTableView(addressBox);
+  // Eight hexadecimal digits show whole in the 59-pixel column.
+  FitHexColumns(addressGrid_, 59, QStringLiteral("DDDDDDDD"));
+  addressGrid_->horizontalHeader()->setMinimumSectionSize(16);
+  SetUpGrid(addressGrid_, addresses_, widths);
+  int gridWidth = 2 * addressGrid_->frameWidth() + 18;
+  for (int w : widths) gridWidth += w;
+  addressGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  addressGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  addressGrid_->setFixedWidth(gridWidth);
   start_ = NewHexEdit(QStringLiteral("00000000"), 8, addressBox);
   auto* addressLayout = new QVBoxLayout(addressBox);
-  addressLayout->addWidget(addresses_, 1);
+  addressLayout->addWidget(addressGrid_, 1);
   addressLayout->addWidget(new QLabel(QStringLiteral("Start Address"), addressBox));
   addressLayout->addWidget(start_);
 
-  progress_ = new QProgressBar(this);
-  progress_->setTextVisible(false);
-  progress_->setRange(0, 100);
-  progress_->setValue(0);
-  runner_ = new TaskRunner(progress_, this);
-  runner_->addBlockedWidget(menuBar_);
-  runner_->addBlockedWidget(tabs_);
-  runner_->addBlockedWidget(addressBox);
+  runner()->addBlockedWidget(tabs_);
+  runner()->addBlockedWidget(addressBox);
 
   auto* left = new QVBoxLayout;
   left->addWidget(tabs_);
@@ -210,30 +213,27 @@ LightMeterEditor::LightMeterEditor(AppContext& context, QWidget* parent) : QDial
   auto* middle = new QHBoxLayout;
   middle->addLayout(left);
   middle->addWidget(addressBox);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(progress_, 1);
-  bottom->addWidget(runner_->createCancelButton(this));
-  auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(menuBar_);
-  layout->addLayout(middle, 1);
-  layout->addLayout(bottom);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  setContent(middle, Size::Fixed);
+  clearAll();
 }
 
-QAction* LightMeterEditor::menuAction(const QString& text) const { return FindMenuAction(menuBar_, text); }
+int LightMeterEditor::checkedRow() const { return addresses_->checkedRow(); }
 
-int LightMeterEditor::checkedRow() const {
-  for (int row = 0; row < addresses_->rowCount(); ++row)
-    if (addresses_->item(row, kSel)->checkState() == Qt::Checked) return row;
-  return -1;
+bool LightMeterEditor::hasUnsavedChanges() const { return !path_.isEmpty() && (tablesEdited_ || copyChanged_); }
+
+QString LightMeterEditor::unsavedQuestion() const {
+  return QStringLiteral("The light-meter tables were changed and are not saved. Save them to %1 ?")
+      .arg(ToQString(kv::ModPathFor(ToPath(path_)).filename()));
+}
+
+void LightMeterEditor::saveChanges() {
+  if (tablesEdited_) change();
+  if (!tablesEdited_) save();
 }
 
 void LightMeterEditor::search() {
-  if (runner_->isBusy()) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Open;
-  request.folder = context_.sectionsFolder();
-  const QString file = context_.fileDialogs().ask(this, request);
+  if (runner()->isBusy()) return;
+  const QString file = askFor(FileDialogRequest::Kind::Open, context_.sectionsFolder());
   if (file.isEmpty()) return;
 
   // The start address is checked against the file's size before anything
@@ -245,7 +245,12 @@ void LightMeterEditor::search() {
     ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kSelectStartAddress));
     return;
   }
-  runner_->run<SearchResult>(
+  // The file searched replaces the one loaded: changes not saved are asked about first.
+  afterUnsavedChanges([this, file, start] { load(file, start); });
+}
+
+void LightMeterEditor::load(const QString& file, uint64_t start) {
+  runner()->run<SearchResult>(
       [path = ToPath(file), start](kv::Progress& progress) {
         SearchResult r;
         r.bytes = kv::ReadWholeFile(path);
@@ -256,74 +261,49 @@ void LightMeterEditor::search() {
         // A new search discards the earlier file and its unsaved changes.
         path_ = file;
         bytes_ = std::move(r.bytes);
-        found_ = std::move(r.found);
-        updating_ = true;
-        addresses_->setRowCount(int(found_.size()));
-        for (int row = 0; row < int(found_.size()); ++row) {
-          addresses_->setItem(row, kNum, FixedCell(QString::number(row + 1)));
-          addresses_->setItem(row, kAddress, FixedCell(QString::fromStdString(kv::HexDigits(found_[size_t(row)], 8))));
-          QTableWidgetItem* box = FixedCell(QString());
-          box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-          box->setCheckState(row == 0 ? Qt::Checked : Qt::Unchecked);
-          addresses_->setItem(row, kSel, box);
-        }
-        updating_ = false;
-        ResetProgressBar(progress_);
-        if (found_.empty()) {
+        tablesEdited_ = copyChanged_ = false;
+        setShownFile(file);
+        const bool found = !r.found.empty();
+        addresses_->setRecords(std::move(r.found), {found});
+        resetProgress();
+        if (!found) {
           ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kLightMeterNotFound));
           return;
         }
-        showWeights(kv::ReadLightMeterWeights(bytes_, found_.front()));
-        ShowMessage(this, MessageIcon::Information, QString::fromStdString(kv::LightMeterFoundText(found_.size())));
+        showWeights(kv::ReadLightMeterWeights(bytes_, addresses_->record(0)));
+        ShowMessage(this, MessageIcon::Information,
+                    QString::fromStdString(kv::LightMeterFoundText(addresses_->records().size())));
       },
-      [this](const kv::Error& e) {
-        // A cancelled search leaves the window as it was, without a word.
-        if (e.kind() != kv::ErrorKind::Cancelled) ShowError(this, e);
-        ResetProgressBar(progress_);
-      });
+      [this](const kv::Error& e) { failCommand(e); });
 }
 
 void LightMeterEditor::showWeights(const kv::LightMeterWeights& weights) {
-  updating_ = true;
   for (int t = 0; t < kv::kLightMeterTableCount; ++t) {
-    for (int i = 0; i < int(kv::kLightMeterTableSize); ++i) {
-      grids_[t]->item(i / kv::kLightMeterColumns, i % kv::kLightMeterColumns)
-          ->setText(QString::number(weights[size_t(t)][size_t(i)]));
-    }
+    std::vector<WeightRow> rows(kv::kLightMeterRows);
+    for (size_t i = 0; i < kv::kLightMeterTableSize; ++i)
+      rows[i / kv::kLightMeterColumns][i % kv::kLightMeterColumns] = weights[size_t(t)][i];
+    weights_[t]->setRecords(std::move(rows));
+    refreshHeatMap(t);
   }
-  updating_ = false;
-  for (int t = 0; t < kv::kLightMeterTableCount; ++t) refreshHeatMap(t);
+  tablesEdited_ = false;
 }
 
 void LightMeterEditor::refreshHeatMap(int table) {
   QVector<int> values;
-  for (int r = 0; r < kv::kLightMeterRows; ++r)
-    for (int c = 0; c < kv::kLightMeterColumns; ++c) {
-      const QString text = grids_[table]->item(r, c)->text();
-      values.append(IsWeightKey(text) ? text.toInt() : -1);
-    }
+  for (const WeightRow& row : weights_[table]->records())
+    for (int weight : row) values.append(weight);
   heatMaps_[table]->setValues(values);
 }
 
-// A click on any box of the column, set or not, makes its row the checked one.
-void LightMeterEditor::onAddressChanged(QTableWidgetItem* item) {
-  if (updating_ || item->column() != kSel) return;
-  selectAddress(item->row());
-}
-
 void LightMeterEditor::selectAddress(int row) {
-  if (row < 0 || row >= addresses_->rowCount() || size_t(row) >= found_.size()) return;
-  updating_ = true;
-  for (int r = 0; r < addresses_->rowCount(); ++r)
-    addresses_->item(r, kSel)->setCheckState(r == row ? Qt::Checked : Qt::Unchecked);
-  updating_ = false;
-  showWeights(kv::ReadLightMeterWeights(bytes_, found_[size_t(row)]));
+  if (row < 0 || row >= addresses_->rowCount()) return;
+  addresses_->setData(addresses_->index(row, kSel), Qt::Checked, Qt::CheckStateRole);
 }
 
 void LightMeterEditor::change() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   const int row = checkedRow();
-  if (row < 0 || size_t(row) >= found_.size()) {
+  if (row < 0) {
     ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kSelectAddress),
                 QStringLiteral("Search for light-meter tables and check the address to change."));
     return;
@@ -332,22 +312,22 @@ void LightMeterEditor::change() {
     kv::LightMeterWeights weights{};
     for (int t = 0; t < kv::kLightMeterTableCount; ++t) {
       std::string digits;
-      for (int i = 0; i < int(kv::kLightMeterTableSize); ++i) {
-        const QString text = grids_[t]->item(i / kv::kLightMeterColumns, i % kv::kLightMeterColumns)->text();
-        digits += text.isEmpty() ? ' ' : text.size() == 1 ? text[0].toLatin1() : '?';
-      }
+      for (const WeightRow& r : weights_[t]->records())
+        for (int weight : r) digits += weight < 0 ? ' ' : char('0' + weight);
       weights[size_t(t)] = kv::ParseLightMeterTable(digits, kv::LightMeterTableId(t));
     }
-    kv::WriteLightMeterWeights(bytes_, found_[size_t(row)], weights);
+    kv::WriteLightMeterWeights(bytes_, addresses_->record(row), weights);
   } catch (const kv::Error& e) {
     ShowError(this, e);
     return;
   }
+  tablesEdited_ = false;
+  copyChanged_ = true;
   ShowMessage(this, MessageIcon::Information, QString::fromLatin1(kv::kLightMeterChanged));
 }
 
 void LightMeterEditor::save() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   if (path_.isEmpty()) {
     ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kLightMeterNoFile));
     return;
@@ -355,46 +335,29 @@ void LightMeterEditor::save() {
   const auto loaded = ToPath(path_);
   const auto target = kv::ModPathFor(loaded);
   const bool fixCrc = kv::IsMainCodeSectionName(kv::PathToUtf8(loaded.filename()));
-  runner_->run(
+  runner()->run(
       [bytes = bytes_, target, fixCrc](kv::Progress&) { kv::WriteModCopy(target, bytes, fixCrc); },
       [this, name = ToQString(target.filename())] {
+        copyChanged_ = false;
         ShowMessage(this, MessageIcon::Information, QString::fromStdString(kv::LightMeterSavedText(name.toStdString())));
       },
-      [this](const kv::Error& e) { ShowError(this, e); });
+      [this](const kv::Error& e) { failCommand(e); });
 }
 
 void LightMeterEditor::clearAll() {
-  updating_ = true;
-  for (QTableWidget* grid : grids_)
-    for (int r = 0; r < grid->rowCount(); ++r)
-      for (int c = 0; c < grid->columnCount(); ++c) grid->item(r, c)->setText(QString());
-  addresses_->setRowCount(0);
-  updating_ = false;
+  for (RecordGrid<WeightRow>* weights : weights_) {
+    WeightRow empty;
+    empty.fill(-1);
+    weights->setRecords(std::vector<WeightRow>(kv::kLightMeterRows, empty));
+  }
+  addresses_->clear();
   for (int t = 0; t < kv::kLightMeterTableCount; ++t) refreshHeatMap(t);
   start_->setText(QStringLiteral("00000000"));
   path_.clear();
   bytes_ = {};
-  found_.clear();
-  ResetProgressBar(progress_);
-}
-
-void LightMeterEditor::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) CentreOnScreen(this);
-}
-
-void LightMeterEditor::closeEvent(QCloseEvent* event) {
-  // A running search is stopped first; the window closes when it has.
-  if (!PutOffCloseWhileBusy(this, runner_, event)) QDialog::closeEvent(event);
-}
-
-void LightMeterEditor::done(int result) {
-  if (runner_->isBusy()) {
-    runner_->cancel();
-    return;
-  }
-  clearAll();
-  QDialog::done(result);
+  tablesEdited_ = copyChanged_ = false;
+  setShownFile({});
+  resetProgress();
 }
 
 }  // namespace kvui

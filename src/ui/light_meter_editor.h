@@ -1,25 +1,21 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "tuning/light_meter.h"
+#include "ui/common/editor_window.h"
+#include "ui/common/grid_model.h"
 
-class QAction;
 class QLineEdit;
-class QMenuBar;
-class QProgressBar;
 class QTabWidget;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 namespace kvui {
 
-class AppContext;
 class HeatMap;
-class TaskRunner;
 
 // The light-meter editor: searches a file (normally Pri.bin or Sec1.bin)
 // for light-meter blocks, lists their addresses with one of them checked,
@@ -27,7 +23,9 @@ class TaskRunner;
 // of weights 0 to 6 (and as three small heat maps), writes edited tables
 // into the loaded copy ("Change") and saves the copy beside the file as its
 // .mod ("Save"), with the section CRC-32 fixed for Pri.bin and Sec1.bin.
-class LightMeterEditor : public QDialog {
+// Edited tables not yet changed into the copy, and a changed copy not yet
+// saved, are unsaved changes.
+class LightMeterEditor : public EditorWindow {
   Q_OBJECT
 
  public:
@@ -46,47 +44,47 @@ class LightMeterEditor : public QDialog {
   // Makes `row` of the address list the checked one and shows its tables.
   void selectAddress(int row);
 
-  QTableWidget* tableGrid(kv::LightMeterTableId table) const { return grids_[table]; }
+  bool hasUnsavedChanges() const override;
+
+  QTableView* tableGrid(kv::LightMeterTableId table) const { return grids_[table]; }
   HeatMap* heatMap(kv::LightMeterTableId table) const { return heatMaps_[table]; }
   QTabWidget* tabs() const { return tabs_; }
-  QTableWidget* addressGrid() const { return addresses_; }
+  QTableView* addressGrid() const { return addressGrid_; }
   QLineEdit* startEdit() const { return start_; }
-  QProgressBar* progressBar() const { return progress_; }
-  TaskRunner* runner() const { return runner_; }
-  QAction* menuAction(const QString& text) const;
   // The file the last search loaded (empty when none is loaded).
   const QString& loadedPath() const { return path_; }
   // The row whose box is set, or -1.
   int checkedRow() const;
 
- public slots:
-  void done(int result) override;
-
  protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  void hidden() override { clearAll(); }
+  QString unsavedQuestion() const override;
+  // Change (when the tables were edited), then Save.
+  void saveChanges() override;
 
  private:
+  // A row of a table of weights: 0..6 per column, -1 for an empty cell.
+  using WeightRow = std::array<int, kv::kLightMeterColumns>;
+
+  // Reads `file` and lists its blocks from `start` on.
+  void load(const QString& file, uint64_t start);
   void showWeights(const kv::LightMeterWeights& weights);
   void refreshHeatMap(int table);
-  void onAddressChanged(QTableWidgetItem* item);
   void clearAll();
 
-  AppContext& context_;
-  QMenuBar* menuBar_ = nullptr;
   QTabWidget* tabs_ = nullptr;
-  QTableWidget* grids_[kv::kLightMeterTableCount] = {};
+  RecordGrid<WeightRow>* weights_[kv::kLightMeterTableCount] = {};
+  QTableView* grids_[kv::kLightMeterTableCount] = {};
   HeatMap* heatMaps_[kv::kLightMeterTableCount] = {};
-  QTableWidget* addresses_ = nullptr;
+  RecordGrid<uint64_t>* addresses_ = nullptr;  // the blocks found
+  QTableView* addressGrid_ = nullptr;
   QLineEdit* start_ = nullptr;
-  QProgressBar* progress_ = nullptr;
-  TaskRunner* runner_ = nullptr;
-  bool updating_ = false;
 
   // The loaded file: its path and its bytes with the changes made so far.
   QString path_;
   std::vector<uint8_t> bytes_;
-  std::vector<uint64_t> found_;
+  bool tablesEdited_ = false;  // the grids hold weights not yet changed into the copy
+  bool copyChanged_ = false;   // the copy holds changes not yet saved
 };
 
 }  // namespace kvui

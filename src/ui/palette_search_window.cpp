@@ -1,6 +1,5 @@
 #include "ui/palette_search_window.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -16,6 +15,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <array>
+#include <climits>
 
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
@@ -24,9 +25,9 @@
 #include "resources/colour/palette_file.h"
 #include "ui/common/app_context.h"
 #include "ui/common/grid_tools.h"
-#include "ui/common/window_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 
 namespace kvui {
 
@@ -39,22 +40,15 @@ const QString kPaletteFilter = QStringLiteral("*.pal (*.pal)");
 
 // ---- AddressListModel
 
-int AddressListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(std::min<size_t>(addresses_.size() + 1, INT_MAX));
-}
+AddressListModel::AddressListModel(QObject* parent)
+    : GridModel({{QStringLiteral("Num")}, {QStringLiteral("Address")}}, parent) {}
 
-int AddressListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int AddressListModel::rows() const { return int(std::min<size_t>(addresses_.size() + 1, INT_MAX)); }
 
-QVariant AddressListModel::data(const QModelIndex& index, int role) const {
-  if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
-  if (role != Qt::DisplayRole || size_t(index.row()) >= addresses_.size()) return {};
-  if (index.column() == 0) return index.row() + 1;
-  return QString::fromStdString(kv::HexDigits(addresses_[size_t(index.row())], 8));
-}
-
-QVariant AddressListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  return section == 0 ? QStringLiteral("Num") : QStringLiteral("Address");
+QString AddressListModel::cellText(int row, int column) const {
+  if (size_t(row) >= addresses_.size()) return {};
+  if (column == 0) return QString::number(row + 1);
+  return QString::fromStdString(kv::HexDigits(addresses_[size_t(row)], 8));
 }
 
 void AddressListModel::append(const std::vector<uint64_t>& addresses) {
@@ -109,21 +103,17 @@ void RenderListModel::reload(const kv::PaletteWorkFolder& work) {
 // ---- PaletteSearchWindow
 
 PaletteSearchWindow::PaletteSearchWindow(AppContext& context, kv::ColourTable& colours, QWidget* parent)
-    : QDialog(parent), context_(context), colours_(colours) {
-  setWindowTitle(QStringLiteral("Search Palettes") + QStringLiteral(" (ver. 1.2)"));
+    : EditorWindow(context, QStringLiteral("Search Palettes") + QStringLiteral(" (ver. 1.2)"), Footer::ProgressAndCancel,
+                   parent),
+      colours_(colours) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 
   addressModel_ = new AddressListModel(this);
   addresses_ = new QTableView(this);
-  addresses_->setModel(addressModel_);
-  addresses_->verticalHeader()->hide();
-  addresses_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  addresses_->setColumnWidth(0, 64);
-  addresses_->setColumnWidth(1, 108);
+  SetUpGrid(addresses_, addressModel_, std::array{64, 108});
   addresses_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   addresses_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  EnableCellCopy(addresses_);
   addresses_->setFixedWidth(64 + 108 + 2 * addresses_->frameWidth() + 18);
 
   auto* select = new QGroupBox(QStringLiteral(" Select "), this);
@@ -193,14 +183,10 @@ PaletteSearchWindow::PaletteSearchWindow(AppContext& context, kv::ColourTable& c
   rendersLayout->addWidget(renders_, 1);
   rendersLayout->addLayout(renderButtons);
 
-  progress_ = new QProgressBar(this);
-  progress_->setTextVisible(false);
-  progress_->setRange(0, 1);
-  progress_->setValue(0);
-  runner_ = new TaskRunner(progress_, this);
-  runner_->addBlockedWidget(commandBox);
-  runner_->addBlockedWidget(select);
-  runner_->addBlockedWidget(rendersBox);
+  progressBar()->setRange(0, 1);
+  runner()->addBlockedWidget(commandBox);
+  runner()->addBlockedWidget(select);
+  runner()->addBlockedWidget(rendersBox);
 
   auto* right = new QVBoxLayout;
   auto* top = new QHBoxLayout;
@@ -211,13 +197,7 @@ PaletteSearchWindow::PaletteSearchWindow(AppContext& context, kv::ColourTable& c
   auto* middle = new QHBoxLayout;
   middle->addWidget(addresses_);
   middle->addLayout(right, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(progress_, 1);
-  bottom->addWidget(runner_->createCancelButton(this));
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(middle, 1);
-  layout->addLayout(bottom);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  setContent(middle, Size::Fixed);
 }
 
 QString PaletteSearchWindow::OpenRefusal(const AppContext& context) {
@@ -246,15 +226,13 @@ void PaletteSearchWindow::loadPri() {
       ShowError(this, e);
     }
   }
+  setShownFile(priPath_);
   length_->setText(QStringLiteral("Length ") + QString::fromStdString(kv::HexDigits(size, 8)));
-  progress_->setRange(0, int(std::clamp<uint64_t>(size > kv::kPaletteBytes ? size - kv::kPaletteBytes : 1, 1, INT_MAX)));
-  progress_->setValue(0);
+  progressBar()->setRange(0, int(std::clamp<uint64_t>(size > kv::kPaletteBytes ? size - kv::kPaletteBytes : 1, 1, INT_MAX)));
+  progressBar()->setValue(0);
 }
 
-void PaletteSearchWindow::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  CentreOnScreen(this);
+void PaletteSearchWindow::shown() {
   try {
     kv::CreateFolders(work().root);
   } catch (const kv::Error& e) {
@@ -264,19 +242,8 @@ void PaletteSearchWindow::showEvent(QShowEvent* event) {
   renderModel_->reload(work());
 }
 
-void PaletteSearchWindow::finish(const QString& message) {
-  ResetProgressBar(progress_);
-  ShowMessage(this, MessageIcon::Information, message);
-}
-
-void PaletteSearchWindow::fail(const kv::Error& error) {
-  ResetProgressBar(progress_);
-  // A cancelled command was asked for: nothing to report.
-  if (error.kind() != kv::ErrorKind::Cancelled) ShowError(this, error);
-}
-
 void PaletteSearchWindow::addressSearch() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   std::vector<uint8_t> pattern;
   try {
     pattern = kv::ParseColourPattern(colour_->text().toStdString());
@@ -297,7 +264,7 @@ void PaletteSearchWindow::addressSearch() {
     return;
   }
   auto found = std::make_shared<std::vector<uint64_t>>();
-  runner_->run(
+  runner()->run(
       [pri = pri_, pattern, start = uint64_t(kv::HexTextToInt(start_->text().toStdString())),
        step = uint64_t(step_->text().toUInt()), work = work(), found](kv::Progress& progress) {
         kv::SearchPaletteAddresses(*pri, pattern, start, step, work, [&](uint64_t at) { found->push_back(at); },
@@ -307,30 +274,27 @@ void PaletteSearchWindow::addressSearch() {
         addressModel_->append(*found);
         addresses_->scrollToBottom();
         pri_.reset();
-        finish(QString::fromLatin1(kv::kAddressesFound));
+        finishCommand(std::nullopt, QString::fromLatin1(kv::kAddressesFound));
       },
-      [this](const kv::Error& e) { fail(e); });
+      [this](const kv::Error& e) { failCommand(e); });
 }
 
 void PaletteSearchWindow::readPalette() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   if (priPath_.isEmpty()) {
     ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kPriNotFound));
     return;
   }
-  runner_->run([pri = ToPath(priPath_), work = work()](kv::Progress& progress) { kv::ReadPalettes(pri, work, progress); },
-               [this] { finish(QString::fromLatin1(kv::kPalettesSaved)); }, [this](const kv::Error& e) { fail(e); });
+  runner()->run([pri = ToPath(priPath_), work = work()](kv::Progress& progress) { kv::ReadPalettes(pri, work, progress); },
+               [this] { finishCommand(std::nullopt, QString::fromLatin1(kv::kPalettesSaved)); }, [this](const kv::Error& e) { failCommand(e); });
 }
 
 void PaletteSearchWindow::createBitmaps() {
-  if (runner_->isBusy()) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Open;
-  request.folder = context_.bitmapsFolder();
-  request.filter = QStringLiteral("Bitmaps files (.bmp) (*.bmp)");
-  const QString file = context_.fileDialogs().ask(this, request);
+  if (runner()->isBusy()) return;
+  const QString file =
+      askFor(FileDialogRequest::Kind::Open, context_.bitmapsFolder(), QStringLiteral("Bitmaps files (.bmp) (*.bmp)"));
   if (file.isEmpty()) return;
-  runner_->run<kv::RenderResult>(
+  runner()->run<kv::RenderResult>(
       [picture = ToPath(file), work = work()](kv::Progress& progress) {
         return kv::CreateBitmaps(kv::ReadIndexedPicture(picture), 0, 0, work, progress);
       },
@@ -339,46 +303,46 @@ void PaletteSearchWindow::createBitmaps() {
         // something to render with it.
         if (r.count > 0) pixelIndex_ = r.pixelIndex;
         renderModel_->reload(work());
-        finish(QString::fromLatin1(kv::kBitmapsCreated));
+        finishCommand(std::nullopt, QString::fromLatin1(kv::kBitmapsCreated));
       },
       [this](const kv::Error& e) {
         renderModel_->reload(work());
-        fail(e);
+        failCommand(e);
       });
 }
 
 void PaletteSearchWindow::filterByColor() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   try {
     if (kv::ListRenders(work()).empty()) return;  // nothing rendered: nothing to say
   } catch (const kv::Error& e) {
-    fail(e);
+    failCommand(e);
     return;
   }
-  runner_->run(
+  runner()->run(
       [work = work(), pixel = pixelIndex_, colour = kv::HexTextToInt(filter_->text().toStdString())](
           kv::Progress& progress) { kv::FilterRenders(work, pixel, colour, progress); },
       [this] {
         renderModel_->reload(work());
-        finish(QString::fromLatin1(kv::kFilterDone));
+        finishCommand(std::nullopt, QString::fromLatin1(kv::kFilterDone));
       },
       [this](const kv::Error& e) {
         renderModel_->reload(work());
-        fail(e);
+        failCommand(e);
       });
 }
 
 void PaletteSearchWindow::deleteDirs() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   try {
     kv::DeleteRenderFolders(work());
   } catch (const kv::Error& e) {
     renderModel_->reload(work());
-    fail(e);
+    failCommand(e);
     return;
   }
   renderModel_->reload(work());
-  finish(QString::fromLatin1(kv::kDirsDeleted));
+  finishCommand(std::nullopt, QString::fromLatin1(kv::kDirsDeleted));
 }
 
 size_t PaletteSearchWindow::chosenRender() const {
@@ -401,11 +365,7 @@ void PaletteSearchWindow::loadIntoColourTable() {
 void PaletteSearchWindow::exportPalette() {
   const size_t n = chosenRender();
   if (n == 0) return;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Save;
-  request.folder = QDir(context_.appDir()).filePath(QString::number(n));
-  request.filter = kPaletteFilter;
-  QString file = context_.fileDialogs().ask(this, request);
+  QString file = askFor(FileDialogRequest::Kind::Save, QDir(context_.appDir()).filePath(QString::number(n)), kPaletteFilter);
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pal");
   try {
@@ -422,21 +382,7 @@ bool PaletteSearchWindow::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     filterByColor();
   }
-  return QDialog::eventFilter(watched, event);
-}
-
-void PaletteSearchWindow::closeEvent(QCloseEvent* event) {
-  // A running search is stopped first; the window closes when it has.
-  if (!PutOffCloseWhileBusy(this, runner_, event)) QDialog::closeEvent(event);
-}
-
-void PaletteSearchWindow::done(int result) {
-  if (runner_->isBusy()) {
-    runner_->cancel();
-    return;
-  }
-  pri_.reset();
-  QDialog::done(result);
+  return EditorWindow::eventFilter(watched, event);
 }
 
 }  // namespace kvui

@@ -1,20 +1,19 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QAbstractTableModel>
 #include <QCache>
-#include <QDialog>
 #include <QPixmap>
 #include <QString>
 #include <memory>
 #include <vector>
 
 #include "resources/colour/palette_search.h"
+#include "ui/common/editor_window.h"
+#include "ui/common/grid_model.h"
 
 class QLabel;
 class QLineEdit;
 class QListView;
-class QProgressBar;
 class QPushButton;
 class QTableView;
 
@@ -24,21 +23,16 @@ class ColourTable;
 
 namespace kvui {
 
-class AppContext;
-class TaskRunner;
-
 // The places found so far: "Num" and "Address" per place and one empty row
 // after them. Rows are appended and never removed while the program runs.
-class AddressListModel : public QAbstractTableModel {
-  Q_OBJECT
-
+class AddressListModel final : public GridModel {
  public:
-  using QAbstractTableModel::QAbstractTableModel;
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  explicit AddressListModel(QObject* parent);
   void append(const std::vector<uint64_t>& addresses);
+
+ protected:
+  int rows() const override;
+  QString cellText(int row, int column) const override;
 
  private:
   std::vector<uint64_t> addresses_;
@@ -72,7 +66,7 @@ class RenderListModel : public QAbstractListModel {
 // top-left pixel. The surviving renders show as thumbnails; the palette of
 // the chosen one can be loaded into the program's colour table or saved as
 // a palette file. Searches run on a worker and can be cancelled.
-class PaletteSearchWindow : public QDialog {
+class PaletteSearchWindow : public EditorWindow {
   Q_OBJECT
 
  public:
@@ -100,29 +94,21 @@ class PaletteSearchWindow : public QDialog {
   QLineEdit* colourEdit() const { return colour_; }
   QLineEdit* filterEdit() const { return filter_; }
   QPushButton* button(const QString& text) const;
-  TaskRunner* runner() const { return runner_; }
-  QProgressBar* progressBar() const { return progress_; }
   // Whether the copy of Pri.bin is in memory.
   bool holdsPri() const { return pri_ != nullptr; }
   uint8_t pixelIndex() const { return pixelIndex_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  void shown() override;
+  void hidden() override { pri_.reset(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- public slots:
-  void done(int result) override;
 
  private:
   kv::PaletteWorkFolder work() const;
   void loadPri();
-  void finish(const QString& message);
-  void fail(const kv::Error& error);
   // The render chosen in the thumbnail list, or 0.
   size_t chosenRender() const;
 
-  AppContext& context_;
   kv::ColourTable& colours_;
   QTableView* addresses_ = nullptr;
   AddressListModel* addressModel_ = nullptr;
@@ -133,8 +119,6 @@ class PaletteSearchWindow : public QDialog {
   QLineEdit* step_ = nullptr;
   QLineEdit* colour_ = nullptr;
   QLineEdit* filter_ = nullptr;
-  QProgressBar* progress_ = nullptr;
-  TaskRunner* runner_ = nullptr;
 
   QString priPath_;
   std::shared_ptr<const std::vector<uint8_t>> pri_;

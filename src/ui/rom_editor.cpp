@@ -1,95 +1,70 @@
 #include "ui/rom_editor.h"
 
-#include <algorithm>
-
-#include <QAction>
-#include <QApplication>
-#include <QCloseEvent>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QProgressBar>
-#include <QScreen>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "resources/rom/rom_generate.h"
 #include "resources/rom/rom_unpack.h"
 #include "ui/common/app_context.h"
-#include "ui/common/check_box_delegate.h"
 #include "ui/common/grid_font.h"
 #include "ui/common/grid_tools.h"
 #include "ui/common/message_sink.h"
-#include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
-#include "ui/common/window_tools.h"
 
 namespace kvui {
 
 namespace {
 
 constexpr int kWidths[RomEditor::kColumnCount] = {50, 267, 80, 80, 30};
-const char* const kHeaders[RomEditor::kColumnCount] = {"Num", "File Name", "Offset", "Length", "Sel"};
 
-QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment) {
-  auto* item = new QTableWidgetItem(text);
-  item->setTextAlignment(alignment | Qt::AlignVCenter);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  return item;
-}
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-RomEditor::RomEditor(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
-  setWindowTitle(QStringLiteral("Rom.bin Editor") + QStringLiteral(" (ver. 2.0)"));
+RomEditor::RomEditor(AppContext& context, QWidget* parent)
+    : EditorWindow(context, QStringLiteral("Rom.bin Editor") + QStringLiteral(" (ver. 2.0)"), Footer::StatusBar, parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   resize(594, 387);  // resizable; the names get the width the window gains
 
-  menuBar_ = new QMenuBar(this);
-  QMenu* file = menuBar_->addMenu(QStringLiteral(" &File "));
-  connect(file->addAction(QStringLiteral("Select &All")), &QAction::triggered, this, &RomEditor::selectAll);
-  connect(file->addAction(QStringLiteral("Un&Select")), &QAction::triggered, this, &RomEditor::unselectAll);
-  connect(file->addAction(QStringLiteral("Un&Pack")), &QAction::triggered, this, &RomEditor::unpack);
-  connect(file->addAction(QStringLiteral("&Generate")), &QAction::triggered, this, &RomEditor::generate);
-  connect(menuBar_->addAction(QStringLiteral(" E&xit ")), &QAction::triggered, this, &RomEditor::close);
+  QMenu* file = addMenu(QStringLiteral(" &File "));
+  addItem(file, QStringLiteral("Select &All"), &RomEditor::selectAll);
+  addItem(file, QStringLiteral("Un&Select"), &RomEditor::unselectAll);
+  addItem(file, QStringLiteral("Un&Pack"), &RomEditor::unpack);
+  addItem(file, QStringLiteral("&Generate"), &RomEditor::generate);
+  addExitItem(QStringLiteral(" E&xit "));
+
+  using Entry = kv::RomEntry;
+  entries_ = new RecordGrid<Entry>(
+      {{{QStringLiteral("Num")}, [](const Entry& e, int) { return QString::number(e.Num); }},
+       {{QStringLiteral("File Name"), Qt::AlignLeft}, [](const Entry& e, int) { return Q(e.Name); }},
+       {{QStringLiteral("Offset")}, [](const Entry& e, int) { return Q(kv::Hex8(e.Offset)); }},
+       {{QStringLiteral("Length")}, [](const Entry& e, int) { return Q(kv::Hex8(e.Length)); }},
+       {{QStringLiteral("Sel")}, {}}},
+      this);
+  // A name that occurs more than once shows in red.
+  entries_->setCellData([](const Entry& e, int, int column, int role) -> QVariant {
+    if (column == kName && role == Qt::ForegroundRole && e.Repeated) return QColor(Qt::red);
+    return {};
+  });
 
   auto* box = new QGroupBox(QStringLiteral(" Section files "), this);
-  grid_ = new QTableWidget(0, kColumnCount, box);
-  grid_->setFont(HexFittingFont(grid_->font(), kWidths[kOffset]));
-  for (int c = 0; c < kColumnCount; ++c) {
-    auto* header = new QTableWidgetItem(QString::fromLatin1(kHeaders[c]));
-    header->setTextAlignment(Qt::AlignCenter);
-    grid_->setHorizontalHeaderItem(c, header);
-    grid_->setColumnWidth(c, kWidths[c]);
-  }
-  grid_->verticalHeader()->hide();
-  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_ = new QTableView(box);
+  FitHexColumns(grid_, kWidths[kOffset]);
+  SetUpGrid(grid_, entries_, kWidths);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  EnableCellCopy(grid_);
   GrowColumnWithGrid(grid_, kName);
-  grid_->setItemDelegateForColumn(kSel, new CentredCheckDelegate(grid_));
-  auto* boxLayout = new QVBoxLayout(box);
-  boxLayout->addWidget(grid_);
+  (new QVBoxLayout(box))->addWidget(grid_);
+  runner()->addBlockedWidget(grid_);
 
-  status_ = new StatusBar(this);
-  runner_ = new TaskRunner(status_->progressBar(), this);
-  runner_->addBlockedWidget(menuBar_);
-  runner_->addBlockedWidget(grid_);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(menuBar_);
-  layout->setContentsMargins(4, 0, 4, 0);
-  layout->addWidget(box, 1);
-  layout->addWidget(status_);
-  status_->setStatusText(QString());
+  auto* content = new QVBoxLayout;
+  content->addWidget(box);
+  setContent(content);
 }
 
 QString RomEditor::OpenRefusal(const AppContext& context) {
@@ -100,55 +75,22 @@ QString RomEditor::OpenRefusal(const AppContext& context) {
   return QString::fromLatin1(kv::kRomNotFound);
 }
 
-QString RomEditor::statusText() const { return status_->statusText(); }
+void RomEditor::shown() { listRomFiles(); }
 
-QAction* RomEditor::menuAction(const QString& text) const { return FindMenuAction(menuBar_, text); }
-
-void RomEditor::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (event->spontaneous()) return;  // restored from the task bar: the list stands
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-  listRomFiles();
-}
-
-void RomEditor::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  if (!event->spontaneous()) clearList();
-}
-
-void RomEditor::closeEvent(QCloseEvent* event) {
-  // Closing half-way would leave a ROM file half generated.
-  if (runner_->isBusy()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void RomEditor::reject() {
-  if (!runner_->isBusy()) QDialog::reject();
-}
+void RomEditor::hidden() { clearList(); }
 
 void RomEditor::listRomFiles() {
   clearList();
   std::vector<kv::Error> refused;
   set_ = kv::ListRomFiles(ToPath(context_.sectionsFolder()), &refused);
-
-  grid_->setRowCount(int(set_.entries.size()));
-  for (int row = 0; row < grid_->rowCount(); ++row) {
-    const kv::RomEntry& e = set_.entries[size_t(row)];
-    grid_->setItem(row, kNum, Cell(QString::number(e.Num), Qt::AlignHCenter));
-    QTableWidgetItem* name = Cell(QString::fromStdString(e.Name), Qt::AlignLeft);
-    if (e.Repeated) name->setForeground(Qt::red);
-    grid_->setItem(row, kName, name);
-    grid_->setItem(row, kOffset, Cell(QString::fromStdString(kv::Hex8(e.Offset)), Qt::AlignHCenter));
-    grid_->setItem(row, kLength, Cell(QString::fromStdString(kv::Hex8(e.Length)), Qt::AlignHCenter));
-    QTableWidgetItem* sel = Cell(QString(), Qt::AlignHCenter);
-    sel->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    sel->setCheckState(e.Selected ? Qt::Checked : Qt::Unchecked);
-    grid_->setItem(row, kSel, sel);
-  }
-  if (!set_.empty() || !refused.empty()) status_->setStatusText(QString::fromStdString(set_.statusText()));
+  std::vector<bool> checked;
+  for (const kv::RomEntry& e : set_.entries) checked.push_back(e.Selected);
+  entries_->setRecords(set_.entries, std::move(checked));
+  QStringList files;
+  for (const auto& f : set_.files)
+    if (!f.empty()) files << ToQString(f);
+  setShownFiles(files);
+  if (!set_.empty() || !refused.empty()) setStatus(Q(set_.statusText()));
   resetProgress();
 
   // A ROM file whose directory does not hold up is left out of the list and
@@ -161,50 +103,33 @@ void RomEditor::listRomFiles() {
 }
 
 void RomEditor::clearList() {
-  grid_->setRowCount(0);
+  entries_->clear();
   set_ = {};
-  status_->setStatusText(QString());
+  setShownFile({});
+  setStatus(QString());
 }
 
-void RomEditor::setAllChecked(bool checked) {
-  for (int row = 0; row < grid_->rowCount(); ++row) grid_->item(row, kSel)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-}
+void RomEditor::selectAll() { entries_->setAllChecked(true); }
 
-void RomEditor::selectAll() { setAllChecked(true); }
-
-void RomEditor::unselectAll() { setAllChecked(false); }
+void RomEditor::unselectAll() { entries_->setAllChecked(false); }
 
 kv::RomSet RomEditor::checkedSet() const {
   kv::RomSet set = set_;
-  for (int row = 0; row < grid_->rowCount() && size_t(row) < set.entries.size(); ++row) {
-    set.entries[size_t(row)].Selected = grid_->item(row, kSel)->checkState() == Qt::Checked;
-  }
+  set.entries = entries_->records();
+  for (size_t row = 0; row < set.entries.size(); ++row) set.entries[row].Selected = entries_->checks()[row];
   return set;
 }
 
-void RomEditor::resetProgress() { ResetProgressBar(status_->progressBar()); }
-
-void RomEditor::finishCommand(const QString& status, const QString& message) {
-  status_->setStatusText(status);
-  ShowMessage(this, MessageIcon::Information, message);
-  resetProgress();
-}
-
-void RomEditor::failCommand(const kv::Error& error) {
-  ShowError(this, error);
-  resetProgress();
-}
-
 void RomEditor::unpack() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   const kv::RomSet set = checkedSet();
   const auto romFolder = ToPath(context_.romFolder());
-  runner_->run<kv::RomUnpackResult>(
+  runner()->run<kv::RomUnpackResult>(
       [set, romFolder, ini = context_.ini()](kv::Progress& progress) mutable {
         return kv::UnpackRomFiles(set, romFolder, ini, progress);
       },
       [this](kv::RomUnpackResult& r) {
-        finishCommand(QString::fromStdString(r.statusText()), QStringLiteral("File \"Rom.bin\" is unpacked !"));
+        finishCommand(Q(r.statusText()), QStringLiteral("File \"Rom.bin\" is unpacked !"));
       },
       [this](const kv::Error& e) { failCommand(e); });
 }
@@ -226,7 +151,7 @@ QString RomEditor::LeftOutText(const kv::RomSet& set) {
 }
 
 void RomEditor::generate() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   const kv::RomSet set = checkedSet();
   // The boxes choose what is unpacked as well as what is generated: leaving
   // entries out of a ROM is asked for, not assumed.
@@ -234,11 +159,11 @@ void RomEditor::generate() {
     if (!AskQuestion(this, leftOut, QStringLiteral("Entries whose boxes are cleared are left out. Generate anyway?")))
       return;
   }
-  runner_->run<kv::RomGenerateResult>(
+  runner()->run<kv::RomGenerateResult>(
       [entries = set.entries, romFolder = ToPath(context_.romFolder()), sections = ToPath(context_.sectionsFolder()),
        ini = context_.ini()](kv::Progress& progress) { return kv::GenerateRom(romFolder, sections, entries, ini, progress); },
       [this](kv::RomGenerateResult& r) {
-        finishCommand(QString::fromStdString(r.statusText()), QStringLiteral("File \"Rom.mod\" is created !"));
+        finishCommand(Q(r.statusText()), QStringLiteral("File \"Rom.mod\" is created !"));
       },
       [this](const kv::Error& e) { failCommand(e); });
 }

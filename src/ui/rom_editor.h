@@ -1,26 +1,21 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 
 #include "resources/rom/rom_directory.h"
+#include "ui/common/editor_window.h"
+#include "ui/common/grid_model.h"
 
-class QAction;
-class QMenuBar;
-class QTableWidget;
+class QTableView;
 
 namespace kvui {
-
-class AppContext;
-class StatusBar;
-class TaskRunner;
 
 // The Rom.bin editor: the entries of the ROM files of the sections folder
 // (Rom.bin, Rom1.bin, Rom2.bin) in one grid with a check box per entry, and
 // the commands that unpack the checked entries into the Rom folder and
 // generate Rom.mod, Rom1.mod and Rom2.mod from it. The grid is read afresh
 // every time the window is shown and emptied when it is hidden.
-class RomEditor : public QDialog {
+class RomEditor : public EditorWindow {
   Q_OBJECT
 
  public:
@@ -47,36 +42,21 @@ class RomEditor : public QDialog {
   // entries"; empty when every entry is checked.
   static QString LeftOutText(const kv::RomSet& set);
 
-  QTableWidget* grid() const { return grid_; }
-  QString statusText() const;
-  StatusBar* statusPanel() const { return status_; }
-  TaskRunner* runner() const { return runner_; }
-  // The menu item with this caption (" File " items, or " Exit "), mnemonic
-  // marks left out.
-  QAction* menuAction(const QString& text) const;
+  QTableView* grid() const { return grid_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  void shown() override;
+  void hidden() override;
 
  private:
   void listRomFiles();
   void clearList();
-  void setAllChecked(bool checked);
   // The listed entries with the grid's check marks as their selection.
   kv::RomSet checkedSet() const;
-  void resetProgress();
-  void finishCommand(const QString& status, const QString& message);
-  void failCommand(const kv::Error& error);
 
-  AppContext& context_;
-  QMenuBar* menuBar_ = nullptr;
-  QTableWidget* grid_ = nullptr;
-  StatusBar* status_ = nullptr;
-  TaskRunner* runner_ = nullptr;
-  kv::RomSet set_;
+  QTableView* grid_ = nullptr;
+  RecordGrid<kv::RomEntry>* entries_ = nullptr;
+  kv::RomSet set_;  // the files listed; the entries are the grid's
 };
 
 }  // namespace kvui

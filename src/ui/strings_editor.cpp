@@ -1,7 +1,6 @@
 #include "ui/strings_editor.h"
 
 #include <QAbstractTableModel>
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -10,14 +9,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,8 +21,8 @@
 #include "core/common/hex.h"
 #include "resources/strings/strings_workbook.h"
 #include "ui/common/app_context.h"
-#include "ui/common/check_box_delegate.h"
 #include "ui/common/grid_font.h"
+#include "ui/common/grid_tools.h"
 #include "ui/common/message_sink.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
@@ -37,7 +32,6 @@ namespace kvui {
 namespace {
 
 constexpr int kHeaderWidths[StringsEditor::kHeaderColumnCount] = {35, 73, 73, 30};
-const char* const kHeaderTitles[StringsEditor::kHeaderColumnCount] = {"Lang", "Length", "Offset", "Sel"};
 constexpr int kNumberColumnWidth = 45;
 constexpr int kTextColumnWidth = 90;
 // Up to this many languages the header grid is as tall as its rows; more scroll
@@ -50,13 +44,6 @@ constexpr int kHeaderRowHeight = 22;
 const QColor kEditedColour(255, 236, 160);
 
 QString ToQ(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
-
-QTableWidgetItem* Cell(const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setTextAlignment(Qt::AlignCenter);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  return item;
-}
 
 }  // namespace
 
@@ -219,41 +206,20 @@ class TextCellDelegate final : public QStyledItemDelegate {
   }
 };
 
-// The check boxes of the header grid; language 1's cannot be cleared.
-class KeptCheckDelegate final : public CentredCheckDelegate {
- public:
-  using CentredCheckDelegate::CentredCheckDelegate;
-
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-    if (index.row() == 0 && IsCheckCell(index)) return true;
-    return CentredCheckDelegate::editorEvent(event, model, option, index);
-  }
-};
-
-QMessageBox::StandardButton AskAboutEdits(QWidget* parent) {
-  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageCaption),
-                  QStringLiteral("Texts were edited and are not saved. Save them to strings.mod ?"),
-                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-  box.setDefaultButton(QMessageBox::Save);
-  return QMessageBox::StandardButton(box.exec());
-}
-
 }  // namespace
 
 StringsEditor::StringsEditor(AppContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), closeQuestion_(AskAboutEdits) {
-  setWindowTitle(QStringLiteral("Strings.bin Editor") + QStringLiteral(" (ver. 1.1)"));
+    : EditorWindow(context, QStringLiteral("Strings.bin Editor") + QStringLiteral(" (ver. 1.1)"), Footer::StatusBar,
+                   parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setSizeGripEnabled(true);
 
-  menuBar_ = new QMenuBar(this);
-  QMenu* file = menuBar_->addMenu(QStringLiteral(" File "));
-  connect(file->addAction(QStringLiteral("Import")), &QAction::triggered, this, &StringsEditor::importWorkbook);
-  connect(file->addAction(QStringLiteral("Export")), &QAction::triggered, this, &StringsEditor::exportWorkbook);
-  connect(file->addAction(QStringLiteral("Save")), &QAction::triggered, this, &StringsEditor::save);
-  connect(menuBar_->addAction(QStringLiteral(" Exit")), &QAction::triggered, this, &StringsEditor::close);
+  QMenu* file = addMenu(QStringLiteral(" File "));
+  addItem(file, QStringLiteral("Import"), &StringsEditor::importWorkbook);
+  addItem(file, QStringLiteral("Export"), &StringsEditor::exportWorkbook);
+  addItem(file, QStringLiteral("Save"), &StringsEditor::save);
+  addExitItem(QStringLiteral(" Exit"));
 
   // Group titles in bold; what the groups hold in the window's own font.
   QFont bold = font();
@@ -263,29 +229,28 @@ StringsEditor::StringsEditor(AppContext& context, QWidget* parent)
 
   auto* headerBox = new QGroupBox(QStringLiteral(" Header "), this);
   headerBox->setFont(bold);
-  header_ = new QTableWidget(0, kHeaderColumnCount, headerBox);
+  languages_ = new RecordGrid<LanguageRow>(
+      {{{QStringLiteral("Lang")}, [](const LanguageRow&, int row) { return QString::number(row + 1); }},
+       {{QStringLiteral("Length")}, [](const LanguageRow& l, int) { return QString::fromStdString(kv::Hex8(l.dataLength)); }},
+       {{QStringLiteral("Offset")}, [](const LanguageRow& l, int) { return QString::fromStdString(kv::Hex8(l.blockOffset)); }},
+       {{QStringLiteral("Sel")}, {}}},
+      this);
+  // Language 1 is always kept.
+  languages_->setCheckRule([](int row, bool checked) { return row != 0 || checked; });
+  connect(languages_, &QAbstractItemModel::dataChanged, this, &StringsEditor::showKeptColumns);
+  header_ = new QTableView(headerBox);
   QFont gridFont = HexFittingFont(plain, kHeaderWidths[kLength]);
   header_->setFont(gridFont);
-  for (int c = 0; c < kHeaderColumnCount; ++c) {
-    auto* title = new QTableWidgetItem(QString::fromLatin1(kHeaderTitles[c]));
-    title->setTextAlignment(Qt::AlignCenter);
-    header_->setHorizontalHeaderItem(c, title);
-    header_->setColumnWidth(c, kHeaderWidths[c]);
-  }
+  SetUpGrid(header_, languages_, kHeaderWidths);
   header_->horizontalHeader()->setFont(gridFont);
-  header_->verticalHeader()->hide();
   header_->verticalHeader()->setMinimumSectionSize(1);
   header_->verticalHeader()->setDefaultSectionSize(kHeaderRowHeight);
-  header_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   header_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  header_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   header_->setSelectionMode(QAbstractItemView::SingleSelection);
-  header_->setItemDelegateForColumn(kSel, new KeptCheckDelegate(header_));
   int headerWidth = 2 * header_->frameWidth() + header_->verticalScrollBar()->sizeHint().width();
   for (int w : kHeaderWidths) headerWidth += w;
   header_->setFixedWidth(headerWidth);
-  connect(header_, &QTableWidget::itemChanged, this, &StringsEditor::onHeaderItemChanged);
   auto* headerLayout = new QVBoxLayout(headerBox);
   headerLayout->addWidget(header_);
   headerLayout->addStretch(1);
@@ -337,23 +302,16 @@ StringsEditor::StringsEditor(AppContext& context, QWidget* parent)
     grid_->setFocus();
   });
 
-  status_ = new StatusBar(this);
-  runner_ = new TaskRunner(status_->progressBar(), this);
-  runner_->addBlockedWidget(menuBar_);
-  runner_->addBlockedWidget(header_);
-  runner_->addBlockedWidget(grid_);
+  runner()->addBlockedWidget(header_);
+  runner()->addBlockedWidget(grid_);
 
   auto* boxes = new QHBoxLayout;
   boxes->addWidget(headerBox, 0, Qt::AlignTop);
   boxes->addWidget(textsBox, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(menuBar_);
-  layout->setContentsMargins(4, 0, 4, 0);
-  layout->addLayout(boxes, 1);
-  layout->addWidget(status_);
-  resize(810, 466 + menuBar_->sizeHint().height());
+  setContent(boxes);
+  resize(810, 466 + menuBar()->sizeHint().height());
   fillHeaderGrid();
-  status_->setStatusText(QString());
+  setStatus(QString());
 }
 
 StringsEditor::~StringsEditor() = default;
@@ -363,46 +321,20 @@ QString StringsEditor::OpenRefusal(const AppContext& context) {
   return file.isFile() ? QString() : QString::fromLatin1(kv::kStringsNotFound);
 }
 
-bool StringsEditor::hasUnsavedEdits() const { return model_->hasEdits(); }
-
-QString StringsEditor::statusText() const { return status_->statusText(); }
-
-QAction* StringsEditor::menuAction(const QString& text) const {
-  for (QAction* top : menuBar_->actions()) {
-    if (top->text() == text) return top;
-    if (top->menu()) {
-      for (QAction* item : top->menu()->actions())
-        if (item->text() == text) return item;
-    }
-  }
-  return nullptr;
+bool StringsEditor::hasUnsavedChanges() const {
+  // An empty table is not saved (Save says nothing), so it holds nothing to lose.
+  const kv::StringTable& table = model_->table();
+  return (imported_ || model_->hasEdits()) && table.stringCount > 0 && !table.languages.empty();
 }
 
-void StringsEditor::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (event->spontaneous()) return;  // restored from the task bar: the table stands
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-  loadStringsFile();
+QString StringsEditor::unsavedQuestion() const {
+  return model_->hasEdits() ? QStringLiteral("Texts were edited and are not saved. Save them to strings.mod ?")
+                            : QStringLiteral("Texts were imported and are not saved. Save them to strings.mod ?");
 }
 
-void StringsEditor::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  if (!event->spontaneous()) clearTable();
-}
+void StringsEditor::shown() { loadStringsFile(); }
 
-void StringsEditor::reject() {
-  // Closing half-way would leave a command's result without a window.
-  if (runner_->isBusy()) return;
-  if (model_->hasEdits()) {
-    const QMessageBox::StandardButton answer = closeQuestion_(this);
-    if (answer == QMessageBox::Save) {
-      runSave(true);
-      return;
-    }
-    if (answer != QMessageBox::Discard) return;
-  }
-  QDialog::reject();
-}
+void StringsEditor::hidden() { clearTable(); }
 
 void StringsEditor::loadStringsFile() {
   clearTable();
@@ -410,8 +342,9 @@ void StringsEditor::loadStringsFile() {
   std::optional<kv::Error> refusal;
   try {
     const kv::TStringsHeader h = kv::ReadStringsHeader(folder / kv::kStringsFileName);
-    status_->setStatusText(QString::fromStdString(kv::CountsText(h.CountLang, h.CountStr)));
-    status_->repaint();
+    setShownFile(ToQString(folder / kv::kStringsFileName));
+    setStatus(QString::fromStdString(kv::CountsText(h.CountLang, h.CountStr)));
+    statusPanel()->repaint();
     showTable(kv::LoadStringsFile(folder));
   } catch (const kv::Error& e) {
     refusal = e;
@@ -422,9 +355,11 @@ void StringsEditor::loadStringsFile() {
 
 void StringsEditor::clearTable() {
   model_->setTable({});
+  imported_ = false;
   fillHeaderGrid();
   find_->hide();
-  status_->setStatusText(QString());
+  setShownFile({});
+  setStatus(QString());
 }
 
 void StringsEditor::showTable(kv::StringTable table) {
@@ -437,20 +372,10 @@ void StringsEditor::showTable(kv::StringTable table) {
 }
 
 void StringsEditor::fillHeaderGrid() {
-  const QSignalBlocker block(header_);
-  const kv::StringTable& table = model_->table();
-  const int count = int(table.languages.size());
-  header_->setRowCount(count);
-  for (int row = 0; row < count; ++row) {
-    const kv::StringLanguage& l = table.languages[size_t(row)];
-    header_->setItem(row, kLang, Cell(QString::number(row + 1)));
-    header_->setItem(row, kLength, Cell(QString::fromStdString(kv::Hex8(l.dataLength))));
-    header_->setItem(row, kOffset, Cell(QString::fromStdString(kv::Hex8(l.blockOffset))));
-    QTableWidgetItem* sel = Cell(QString());
-    sel->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    sel->setCheckState(Qt::Checked);
-    header_->setItem(row, kSel, sel);
-  }
+  std::vector<LanguageRow> rows;
+  for (const kv::StringLanguage& l : model_->table().languages) rows.push_back({l.dataLength, l.blockOffset});
+  const int count = int(rows.size());
+  languages_->setRecords(std::move(rows), std::vector<bool>(size_t(count), true));
   // As tall as its rows up to 16 languages; from 17 on a fixed height that scrolls.
   int height = kScrollingHeaderHeight;
   if (count <= kHeaderRowsShown) {
@@ -461,70 +386,42 @@ void StringsEditor::fillHeaderGrid() {
   if (QWidget* box = header_->parentWidget()) box->setFixedHeight(height + kHeaderBoxExtra);
 }
 
-void StringsEditor::onHeaderItemChanged(QTableWidgetItem* item) {
-  if (item->column() != kSel) return;
-  const bool checked = item->checkState() == Qt::Checked;
-  if (item->row() == 0 && !checked) {
-    // Language 1 is always kept.
-    const QSignalBlocker block(header_);
-    item->setCheckState(Qt::Checked);
-    return;
-  }
-  grid_->setColumnHidden(item->row() + 1, !checked);
+void StringsEditor::showKeptColumns() {
+  const std::vector<bool>& kept = languages_->checks();
+  for (size_t l = 0; l < kept.size(); ++l) grid_->setColumnHidden(int(l) + 1, !kept[l]);
 }
 
 kv::StringTable StringsEditor::shownTable() const {
   kv::StringTable table = model_->table();
-  for (int row = 0; row < header_->rowCount() && size_t(row) < table.languages.size(); ++row) {
-    table.languages[size_t(row)].kept = header_->item(row, kSel)->checkState() == Qt::Checked;
-  }
+  const std::vector<bool>& kept = languages_->checks();
+  for (size_t l = 0; l < table.languages.size() && l < kept.size(); ++l) table.languages[l].kept = kept[l];
   return table;
 }
 
-void StringsEditor::resetProgress() {
-  // A maximum of 0 would turn the bar into a busy indicator.
-  QProgressBar* bar = status_->progressBar();
-  bar->setRange(0, std::max(bar->maximum(), 1));
-  bar->setValue(0);
-}
-
-void StringsEditor::finishCommand(const QString& status, const QString& message) {
-  status_->setStatusText(status);
-  ShowMessage(this, MessageIcon::Information, message);
-  resetProgress();
-}
-
-void StringsEditor::failCommand(const kv::Error& error) {
-  ShowError(this, error);
-  resetProgress();
-}
-
-void StringsEditor::save() { runSave(false); }
-
-void StringsEditor::runSave(bool closeWhenSaved) {
-  if (runner_->isBusy()) return;
+void StringsEditor::save() {
+  if (runner()->isBusy()) return;
   kv::StringTable table = shownTable();
   if (table.stringCount < 1 || table.languages.empty()) return;  // nothing to save, nothing said
-  runner_->run<kv::StringsSaved>(
+  runner()->run<kv::StringsSaved>(
       [table = std::move(table), folder = ToPath(context_.romFolder())](kv::Progress& progress) {
         return kv::SaveStringsFile(folder, table, progress);
       },
-      [this, closeWhenSaved](kv::StringsSaved& saved) {
+      [this](kv::StringsSaved& saved) {
         model_->clearEdits();
+        imported_ = false;
         finishCommand(QString::fromStdString(saved.statusText()), QString::fromLatin1(kv::kStringsSaved));
-        if (closeWhenSaved) reject();
       },
       [this](const kv::Error& e) { failCommand(e); });
 }
 
 void StringsEditor::exportWorkbook() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   kv::StringTable table = shownTable();
   if (table.stringCount < 1 || table.languages.empty()) {
     ShowMessage(this, MessageIcon::Warning, QString::fromLatin1(kv::kStringTableEmpty));
     return;
   }
-  runner_->run<kv::StringsSaved>(
+  runner()->run<kv::StringsSaved>(
       [table = std::move(table), target = ToPath(context_.appDir()) / kv::kWorkbookFileName](kv::Progress& progress) {
         return kv::WriteStringsWorkbook(target, table, progress);
       },
@@ -535,21 +432,27 @@ void StringsEditor::exportWorkbook() {
 }
 
 void StringsEditor::importWorkbook() {
-  if (runner_->isBusy()) return;
+  if (runner()->isBusy()) return;
   const auto path = ToPath(context_.appDir()) / kv::kWorkbookFileName;
   if (!QFileInfo(ToQString(path)).isFile()) {
     ShowMessage(this, MessageIcon::Warning, QString::fromStdString(kv::WorkbookNotFoundText(path)));
     return;
   }
-  runner_->run<kv::StringTable>(
-      [path](kv::Progress& progress) { return kv::ReadStringsWorkbook(path, progress); },
-      [this](kv::StringTable& table) {
-        const size_t languages = table.languages.size();
-        const size_t strings = table.stringCount;
-        showTable(std::move(table));
-        finishCommand(QString::fromStdString(kv::CountsText(languages, strings)), QString::fromLatin1(kv::kWorkbookRead));
-      },
-      [this](const kv::Error& e) { failCommand(e); });
+  // The texts read replace those shown: edits not saved are asked about first.
+  afterUnsavedChanges([this, path] {
+    runner()->run<kv::StringTable>(
+        [path](kv::Progress& progress) { return kv::ReadStringsWorkbook(path, progress); },
+        [this, path](kv::StringTable& table) {
+          const size_t languages = table.languages.size();
+          const size_t strings = table.stringCount;
+          showTable(std::move(table));
+          imported_ = true;
+          setShownFile(ToQString(path));
+          finishCommand(QString::fromStdString(kv::CountsText(languages, strings)),
+                        QString::fromLatin1(kv::kWorkbookRead));
+        },
+        [this](const kv::Error& e) { failCommand(e); });
+  });
 }
 
 bool StringsEditor::findNext(const QString& text) {

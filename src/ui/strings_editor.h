@@ -1,25 +1,17 @@
 #pragma once
 
-#include <QDialog>
-#include <QMessageBox>
 #include <QString>
-#include <functional>
 
 #include "resources/strings/strings_file.h"
+#include "ui/common/editor_window.h"
+#include "ui/common/grid_model.h"
 
-class QAction;
 class QLineEdit;
-class QMenuBar;
 class QTableView;
-class QTableWidget;
-class QTableWidgetItem;
 
 namespace kvui {
 
-class AppContext;
-class StatusBar;
 class StringsModel;
-class TaskRunner;
 
 // The Strings.bin editor: the language table of strings.bin in the header
 // grid, with a check box per language that keeps it (language 1 is always
@@ -30,8 +22,8 @@ class TaskRunner;
 // with "strings.xlsx" in the application folder, Save writes strings.mod into
 // the Rom folder; all three run on the worker thread. strings.bin is read
 // afresh every time the window is shown and the table is dropped when it is
-// hidden; closing with unsaved edits asks first.
-class StringsEditor : public QDialog {
+// hidden. Edited or imported texts are unsaved changes until Save.
+class StringsEditor : public EditorWindow {
   Q_OBJECT
 
  public:
@@ -46,7 +38,7 @@ class StringsEditor : public QDialog {
   static QString OpenRefusal(const AppContext& context);
 
   // "Import": reads strings.xlsx into the grids (which stay as they were when
-  // it is refused).
+  // it is refused); the texts read are unsaved until Save.
   void importWorkbook();
   // "Export": writes the kept languages into strings.xlsx.
   void exportWorkbook();
@@ -57,55 +49,43 @@ class StringsEditor : public QDialog {
   // returns whether there is one.
   bool findNext(const QString& text);
 
-  // The question asked when the window closes with unsaved edits; answers
-  // Save, Discard or Cancel. Replaceable for tests.
-  using CloseQuestion = std::function<QMessageBox::StandardButton(QWidget* parent)>;
-  void setCloseQuestion(CloseQuestion question) { closeQuestion_ = std::move(question); }
-  // Whether any text was edited since the table was read or saved.
-  bool hasUnsavedEdits() const;
+  // Whether texts were edited or imported since the table was read or saved.
+  bool hasUnsavedChanges() const override;
 
-  QTableWidget* headerGrid() const { return header_; }
+  QTableView* headerGrid() const { return header_; }
   QTableView* stringGrid() const { return grid_; }
   QLineEdit* findField() const { return find_; }
-  QString statusText() const;
-  StatusBar* statusPanel() const { return status_; }
-  TaskRunner* runner() const { return runner_; }
-  // The menu item with this text (" File " items, or " Exit").
-  QAction* menuAction(const QString& text) const;
-
- public slots:
-  // Closing by any means: waits for a running command and asks about
-  // unsaved edits first.
-  void reject() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
+  void shown() override;
+  void hidden() override;
+  QString unsavedQuestion() const override;
+  void saveChanges() override { save(); }
 
  private:
+  // A language of the header grid: what its row shows.
+  struct LanguageRow {
+    uint32_t dataLength = 0;
+    uint32_t blockOffset = 0;
+  };
+
   void loadStringsFile();
   void clearTable();
   void showTable(kv::StringTable table);
   void fillHeaderGrid();
-  void onHeaderItemChanged(QTableWidgetItem* item);
+  // Shows the columns of the kept languages and hides the others.
+  void showKeptColumns();
   // The table as shown: edited texts, and the languages whose columns are
   // shown as the kept ones.
   kv::StringTable shownTable() const;
-  void runSave(bool closeWhenSaved);
-  void resetProgress();
-  void finishCommand(const QString& status, const QString& message);
-  void failCommand(const kv::Error& error);
   void openFindField();
 
-  AppContext& context_;
-  QMenuBar* menuBar_ = nullptr;
-  QTableWidget* header_ = nullptr;
+  QTableView* header_ = nullptr;
+  RecordGrid<LanguageRow>* languages_ = nullptr;
   QTableView* grid_ = nullptr;
   StringsModel* model_ = nullptr;
   QLineEdit* find_ = nullptr;
-  StatusBar* status_ = nullptr;
-  TaskRunner* runner_ = nullptr;
-  CloseQuestion closeQuestion_;
+  bool imported_ = false;  // the texts shown come from strings.xlsx and are not saved
 };
 
 }  // namespace kvui

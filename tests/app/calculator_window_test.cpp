@@ -9,14 +9,14 @@
 #include <QTimer>
 
 #include "app/calculator_window.h"
-#include "app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "core/common/crc32.h"
 #include "support/image_builder.h"
 #include "ui/common/task_runner.h"
 
 using kvtest::Bytes;
-using kvtestapp::AppFixture;
-using kvtestapp::WriteBytes;
+using kvtestui::AppFixture;
+using kvtestui::WriteBytes;
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The editor windows as the program plugs them into the main window's menus.
-#include <QTableWidget>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include "app/editor_windows.h"
 #include "app/main_window.h"
-#include "app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "resources/fonts/font_sample.h"
 #include "resources/strings/strings_sample.h"
 #include "support/image_builder.h"
@@ -19,7 +20,7 @@
 #include "ui/rom_editor.h"
 #include "ui/strings_editor.h"
 
-using kvtestapp::AppFixture;
+using kvtestui::AppFixture;
 
 class EditorWindowsTest : public QObject {
   Q_OBJECT
@@ -57,7 +58,7 @@ class EditorWindowsTest : public QObject {
     kvtest::Bytes block(2048, 0xFF);
     kvtest::PutU32(block, 0, 0);           // no entries
     kvtest::PutU32(block, 4, 0x66FC328A);  // ROM header constant
-    kvtestapp::WriteBytes(QDir(sections).filePath("Rom1.bin"), kvtest::Section(block));
+    kvtestui::WriteBytes(QDir(sections).filePath("Rom1.bin"), kvtest::Section(block));
     bool shown = false;
     QTimer::singleShot(0, &editors->romEditor(), [&] {
       shown = editors->romEditor().isVisible() && !window->isVisible();
@@ -74,7 +75,7 @@ class EditorWindowsTest : public QObject {
     QVERIFY(!editors->fontsEditor().isVisible());
 
     // Found whatever the letter case; the editor shows its file.
-    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("FONTS.BIN"), kv::SampleFontsBin());
+    kvtestui::WriteBytes(QDir(app->context->romFolder()).filePath("FONTS.BIN"), kv::SampleFontsBin());
     QString status;
     QTimer::singleShot(0, &editors->fontsEditor(), [&] {
       status = editors->fontsEditor().statusText();
@@ -91,7 +92,7 @@ class EditorWindowsTest : public QObject {
     QVERIFY(!editors->bitmapsEditor().isVisible());
 
     // Found whatever its letter case; the editor lists it and gives the main window back on close.
-    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("BitMaps.BIN"), kv::SampleBitmapsBin());
+    kvtestui::WriteBytes(QDir(app->context->romFolder()).filePath("BitMaps.BIN"), kv::SampleBitmapsBin());
     QString status;
     QTimer::singleShot(0, &editors->bitmapsEditor(), [&] {
       kvui::BitmapsEditor& editor = editors->bitmapsEditor();
@@ -128,7 +129,7 @@ class EditorWindowsTest : public QObject {
     QCOMPARE(app->messages.texts(), QStringList{"File \"Pri.bin\" is not found !"});
     QVERIFY(!editors->paletteSearch().isVisible());
 
-    kvtestapp::WriteBytes(QDir(app->context->sectionsFolder()).filePath("Pri.bin"), kvtest::Bytes(3000, 0));
+    kvtestui::WriteBytes(QDir(app->context->sectionsFolder()).filePath("Pri.bin"), kvtest::Bytes(3000, 0));
     bool shown = false;
     QTimer::singleShot(0, &editors->paletteSearch(), [&] {
       shown = editors->paletteSearch().isVisible() && !window->isVisible();
@@ -142,7 +143,7 @@ class EditorWindowsTest : public QObject {
     editors->colours().setAll(loaded);
     QString shownText;
     QTimer::singleShot(0, &editors->colorWindow(), [&] {
-      shownText = editors->colorWindow().grid()->item(7, kvui::ColorWindow::kRgb)->text();
+      shownText = kvtestui::Cell(editors->colorWindow().grid(), 7, kvui::ColorWindow::kRgb);
       editors->colorWindow().close();
     });
     window->menuAction("Color")->trigger();
@@ -154,7 +155,7 @@ class EditorWindowsTest : public QObject {
     QCOMPARE(app->messages.texts(), QStringList{"File \"strings.bin\" is not found !"});
     QVERIFY(!editors->stringsEditor().isVisible());
 
-    kvtestapp::WriteBytes(QDir(app->context->romFolder()).filePath("strings.bin"), kv::SampleStringsFile());
+    kvtestui::WriteBytes(QDir(app->context->romFolder()).filePath("strings.bin"), kv::SampleStringsFile());
     QString status;
     QTimer::singleShot(0, &editors->stringsEditor(), [&] {
       status = editors->stringsEditor().statusText();
@@ -165,17 +166,43 @@ class EditorWindowsTest : public QObject {
     QVERIFY(window->isVisible());
   }
 
+  // The Color window shows the program's table; Ok applies what it shows.
   void colorItemOpensTheColorWindowOverTheProgramsTable() {
     editors->colours().setIndices({1, 2, 3});
-    bool shown = false;
+    QString shown;
     QTimer::singleShot(0, &editors->colorWindow(), [&] {
-      shown = editors->colorWindow().isVisible();
-      editors->colorWindow().close();
+      kvui::ColorWindow& color = editors->colorWindow();
+      shown = kvtestui::Cell(color.grid(), 0, kvui::ColorWindow::kRgb);
+      kvtestui::ClickBox(color.grid(), 4, kvui::ColorWindow::kTrans);
+      color.ok();
     });
     window->menuAction("Color")->trigger();
-    QVERIFY(shown);
+    QCOMPARE(shown, QStringLiteral("#050403"));
     QVERIFY(window->isVisible());
-    QCOMPARE(app->context->ini().readInt("COLOR", "Transparent", -1), 1LL);  // closing saves the indices
+    QCOMPARE(editors->colours().indices(), (kv::ColourIndices{4, 2, 3}));
+    QCOMPARE(app->context->ini().readInt("COLOR", "Transparent", -1), 4LL);
+  }
+
+  // Closing the main window closes an open editor by its close policy
+  // first: while it keeps its unsaved edits, the program goes on.
+  void closingTheProgramAsksAnOpenEditorFirst() {
+    kvtestui::WriteBytes(QDir(app->context->romFolder()).filePath("strings.bin"), kv::SampleStringsFile());
+    QSignalSpy closed(window.get(), &kvapp::MainWindow::closed);
+    bool editorStayed = false;
+    QTimer::singleShot(0, &editors->stringsEditor(), [&] {
+      kvui::StringsEditor& strings = editors->stringsEditor();
+      QVERIFY(kvtestui::Edit(strings.stringGrid(), 0, 1, QStringLiteral("edited")));
+      app->messages.answer(kvui::SaveChoice::Cancel);
+      window->close();
+      editorStayed = strings.isVisible() && closed.isEmpty();
+      app->messages.answer(kvui::SaveChoice::Discard);
+      window->close();
+    });
+    window->menuAction("Strings.bin")->trigger();
+    QVERIFY(editorStayed);
+    QVERIFY(!editors->stringsEditor().isVisible());
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(!QFileInfo::exists(QDir(app->context->romFolder()).filePath("strings.mod")));
   }
 };
 

@@ -28,18 +28,20 @@
 #include "app/options_dialog.h"
 #include "app/section_grid.h"
 #include "app/verify_dialog.h"
-#include "app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/gzip.h"
+#include "core/common/output_file.h"
 #include "support/image_builder.h"
 #include "ui/common/status_bar.h"
 #include "ui/common/task_runner.h"
+#include "ui/common/window_tools.h"
 
 using kvtest::Bytes;
-using kvtestapp::AppFixture;
-using kvtestapp::ReadBytes;
-using kvtestapp::WriteBytes;
+using kvtestui::AppFixture;
+using kvtestui::ReadBytes;
+using kvtestui::WriteBytes;
 using kvui::MessageIcon;
 
 Q_DECLARE_METATYPE(Bytes)
@@ -594,18 +596,20 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->messages.texts(), QStringList());
   }
 
+  // An editor's item checks the editor's precondition, then opens the
+  // window modally with the main window hidden.
   void pluggedEditorOpensModallyWithMainWindowHidden() {
     QDialog editor(window.get());
-    QString refusal = "File \"Rom.bin\" not found !";
-    QVERIFY(!window->setEditorWindow("Calc Crc32", &editor));
-    QVERIFY(window->setEditorWindow("Rom.bin", &editor, [&] { return refusal; }));
+    const kvapp::EditorEntry* rom = kvapp::FindEditorEntry("Rom.bin");
+    QVERIFY(rom);
+    window->setEditorWindow(*rom, &editor);
     QVERIFY(window->menuAction("Rom.bin")->isEnabled());
 
     window->menuAction("Rom.bin")->trigger();
-    QCOMPARE(app->messages.texts(), QStringList{refusal});
+    QCOMPARE(app->messages.texts(), QStringList{"File \"Rom.bin\" not found !"});
     QCOMPARE(app->messages.messages()[0].icon, MessageIcon::Warning);
 
-    refusal.clear();
+    WriteBytes(QDir(sectionsDir()).filePath("Rom.bin"), Bytes(64, 0));
     bool mainVisibleInside = true;
     QTimer::singleShot(0, &editor, [&] {
       // A second start of the program must not bring the hidden window back
@@ -619,9 +623,35 @@ class MainWindowTest : public QObject {
     QVERIFY(window->isVisible());
   }
 
+  // Closing while a command runs asks to stop it, as the editors do: No
+  // keeps the window and the command; Yes stops it, and the window closes
+  // (ending the program) once it has.
+  void closingWhileACommandRunsAsksToStopIt() {
+    QSignalSpy closed(window.get(), &kvapp::MainWindow::closed);
+    QVERIFY(window->runner()->run(
+        [](kv::Progress& p) {
+          for (;;) {
+            p.throwIfCancelled();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        },
+        [] {}, [](const kv::Error&) {}));
+    app->messages.answer(false);
+    window->close();
+    QCOMPARE(app->messages.texts(), QStringList{QString::fromLatin1(kvui::kStopCommandQuestion)});
+    QVERIFY(window->runner()->isBusy());
+    QCOMPARE(closed.count(), 0);
+
+    app->messages.answer(true);
+    window->close();
+    QVERIFY(window->runner()->waitForIdle());
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(app->messages.texts().size(), 2);
+  }
+
   void trayClickClosesSmallWindowsButNotEditors() {
     QDialog editor(window.get());
-    window->setEditorWindow("Rom.bin", &editor);
+    window->setEditorWindow(*kvapp::FindEditorEntry("Rom.bin"), &editor);
     window->calculator()->show();
     editor.show();
     window->hide();

@@ -7,11 +7,11 @@
 #include <QTimer>
 
 #include "app/options_dialog.h"
-#include "app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "core/common/ini_file.h"
 
-using kvtestapp::AppFixture;
-using kvtestapp::WriteBytes;
+using kvtestui::AppFixture;
+using kvtestui::WriteBytes;
 
 namespace {
 
@@ -23,7 +23,7 @@ void WriteText(const QString& path, const QByteArray& text) {
   WriteBytes(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), size_t(text.size())));
 }
 
-QByteArray ReadText(const QString& path) { return kvtestapp::ReadBytes(path); }
+QByteArray ReadText(const QString& path) { return kvtestui::ReadBytes(path); }
 
 }  // namespace
 
@@ -153,7 +153,7 @@ class OptionsDialogTest : public QObject {
       QCOMPARE(app.context->pictureFormat(), kv::PictureFormat::Bmp);
       QTest::mouseClick(dialog.pngButton(), Qt::LeftButton);
       dialog.close();
-      QVERIFY(!kvtestapp::ReadBytes(app.iniPath()).contains("png"));
+      QVERIFY(!kvtestui::ReadBytes(app.iniPath()).contains("png"));
     }
     AppFixture restarted;
     kvapp::OptionsDialog dialog(*restarted.context);

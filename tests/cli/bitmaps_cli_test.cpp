@@ -12,14 +12,9 @@ namespace {
 using kvtest::Bytes;
 using kvtest::ReadFile;
 
-class BitmapsCliTest : public kvtest::TempDirTest {
+class BitmapsCliTest : public kvtest::CliTest {
  protected:
-  kvtest::CliRun Run(std::vector<std::string> args) {
-    std::vector<std::string> all = {"--app-dir", dir.string(),           "--ini",     (dir / "kv.ini").string(),
-                                    "--rom",     (dir / "Rom").string(), "--bitmaps", (dir / "Bitmaps").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir);
-  }
+  BitmapsCliTest() : CliTest({"--rom", "--bitmaps"}) {}
   void put(const Bytes& bytes) { kvtest::WriteFile(dir / "Rom" / "Bitmaps.bin", bytes); }
 };
 

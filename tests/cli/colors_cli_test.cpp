@@ -11,14 +11,8 @@
 
 namespace {
 
-class ColorsCliTest : public kvtest::TempDirTest {
+class ColorsCliTest : public kvtest::CliTest {
  protected:
-  // Every run gets its own settings file and application folder.
-  kvtest::CliRun Run(std::vector<std::string> args) {
-    std::vector<std::string> all = {"--ini", (dir / "kv.ini").string(), "--app-dir", dir.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir);
-  }
   kv::ColourIndices Saved() { return kv::ReadColorSettings(kv::IniFile(dir / "kv.ini")); }
 };
 

@@ -12,17 +12,10 @@ namespace {
 
 using kvtest::Bytes;
 using kvtest::ReadFile;
-using kvtest::RunCli;
 
-class FirmwareCliTest : public kvtest::TempDirTest {
+class FirmwareCliTest : public kvtest::CliTest {
  protected:
-  // Every run gets its own settings file and folders inside the test folder.
-  kvtest::CliRun Run(std::vector<std::string> args) {
-    std::vector<std::string> all = {"--ini", (dir / "kv.ini").string(), "--app-dir", dir.string(), "--sections",
-                                    (dir / "Sections").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunCli(all, dir);
-  }
+  FirmwareCliTest() : CliTest({"--sections"}) {}
 };
 
 TEST_F(FirmwareCliTest, InfoExtractCompileReproducesTheImage) {

@@ -11,14 +11,9 @@ namespace {
 using kvtest::Bytes;
 using kvtest::FxPage;
 
-class FontsCliTest : public kvtest::TempDirTest {
+class FontsCliTest : public kvtest::CliTest {
  protected:
-  kvtest::CliRun Run(std::vector<std::string> args) {
-    std::vector<std::string> all = {"--app-dir", dir.string(),           "--ini",   (dir / "kv.ini").string(),
-                                    "--rom",     (dir / "Rom").string(), "--fonts", (dir / "Fonts").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir);
-  }
+  FontsCliTest() : CliTest({"--rom", "--fonts"}) {}
   // Two fonts: "Arial" of 2 rows (codes 0x41..0x43, 0x42 without glyph) and
   // "Big" of 3 rows.
   Bytes PutFonts() {

@@ -13,12 +13,12 @@ namespace {
 using kvtest::Bytes;
 using kvtest::ReadText;
 
-class PaletteCliTest : public kvtest::TempDirTest {
+class PaletteCliTest : public kvtest::CliTest {
  protected:
+  // Runs `kestrova-cli palette` with `args`.
   kvtest::CliRun Run(std::vector<std::string> args) {
-    std::vector<std::string> all = {"--app-dir", dir.string(), "--ini", (dir / "kv.ini").string(), "palette"};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir);
+    args.insert(args.begin(), "palette");
+    return CliTest::Run(args);
   }
   kvtest::fs::path Work() const { return dir / "Palette"; }
   // Pri.bin of 3000 bytes of 0x11 with the colour 00 FF 00 at 1000 and 2001.

@@ -13,15 +13,9 @@ using kvtest::ReadFile;
 using kvtest::RomImage;
 using kvtest::Text;
 
-class RomCliTest : public kvtest::TempDirTest {
+class RomCliTest : public kvtest::CliTest {
  protected:
-  // Runs `kestrova-cli` with this test's own settings file and folders.
-  kvtest::CliRun Run(std::vector<std::string> args) {
-    std::vector<std::string> all = {"--app-dir", dir.string(), "--ini", (dir / "kv.ini").string(),
-                                    "--sections", (dir / "Sections").string(), "--rom", (dir / "Rom").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir);
-  }
+  RomCliTest() : CliTest({"--sections", "--rom"}) {}
   void PutTwoRoms() {
     kvtest::WriteFile(dir / "Sections" / "Rom.bin",
                       RomImage({{"res/a.bin", Text("first")}, {"empty", {}}, {"res/a.bin", Text("second")}}));

@@ -15,16 +15,10 @@
 namespace {
 
 using kvtest::Bytes;
-using kvtest::RunCli;
 
-class SafetyCliTest : public kvtest::TempDirTest {
+class SafetyCliTest : public kvtest::CliTest {
  protected:
-  kvtest::CliRun Run(std::vector<std::string> args, int timeoutSeconds = 0) {
-    std::vector<std::string> all = {"--ini", (dir / "kv.ini").string(), "--app-dir", dir.string(), "--sections",
-                                    (dir / "Sections").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunCli(all, dir, timeoutSeconds);
-  }
+  SafetyCliTest() : CliTest({"--sections"}) {}
   kvtest::fs::path Fifo(const kvtest::fs::path& p) {
     kvtest::fs::create_directories(p.parent_path());
     kvtest::Require(mkfifo(p.c_str(), 0644) == 0, "mkfifo " + p.string());

@@ -10,16 +10,12 @@ namespace {
 
 using kvtest::ReadFile;
 
-class SampleCliTest : public kvtest::TempDirTest {
+class SampleCliTest : public kvtest::CliTest {
  protected:
+  SampleCliTest() : CliTest({"--sections", "--rom", "--bitmaps"}) {}
   // Each image gets its own settings file and folders.
-  kvtest::CliRun Run(const std::string& image, std::vector<std::string> args) {
-    const auto work = dir / ("work-" + image);
-    std::vector<std::string> all = {"--ini",      (work / "kv.ini").string(),   "--app-dir", work.string(),
-                                    "--sections", (work / "Sections").string(), "--rom",     (work / "Rom").string(),
-                                    "--bitmaps",  (work / "Bitmaps").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir);
+  kvtest::CliRun Run(const std::string& image, const std::vector<std::string>& args) {
+    return RunIn(dir / ("work-" + image), args);
   }
   kvtest::fs::path Sections(const std::string& image) { return dir / ("work-" + image) / "Sections"; }
 };

@@ -14,14 +14,9 @@ namespace {
 using kvtest::Bytes;
 using kvtest::ReadFile;
 
-class StringsCliTest : public kvtest::TempDirTest {
+class StringsCliTest : public kvtest::CliTest {
  protected:
-  kvtest::CliRun Run(std::vector<std::string> args, const kvtest::fs::path& program = KV_CLI_PATH) {
-    std::vector<std::string> all = {"--app-dir", dir.string(), "--ini", (dir / "kv.ini").string(), "--rom",
-                                    (dir / "Rom").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir, 0, program);
-  }
+  StringsCliTest() : CliTest({"--rom"}) {}
   kvtest::fs::path rom() const { return dir / "Rom"; }
   void PutSample() { kvtest::WriteFile(rom() / "strings.bin", kv::SampleStringsFile()); }
 };
@@ -118,27 +113,5 @@ TEST_F(StringsCliTest, RefusalsExitWithOneAndTheMessage) {
   EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "File \"strings.bin\" ERROR !");
   EXPECT_FALSE(kvtest::fs::exists(rom() / "strings.mod"));
 }
-
-#if defined(KV_WORKBOOK_AS_MODULE)
-// A program that cannot find its workbook module (copied away from it)
-// refuses workbooks with a message naming the module, and does the rest.
-TEST_F(StringsCliTest, WithoutItsModuleWorkbooksAreRefusedAndTheRestWorks) {
-  PutSample();
-  const auto alone = dir / "alone" / "kestrova-cli";
-  kvtest::fs::create_directories(alone.parent_path());
-  kvtest::fs::copy_file(KV_CLI_PATH, alone);
-  ASSERT_EQ(Run({"strings", "export"}).status, 0);
-  kvtest::fs::rename(dir / "strings.xlsx", dir / "made.xlsx");
-  for (const char* command : {"export", "import"}) {
-    const auto run = Run({"strings", command, "--xlsx", (dir / "made.xlsx").string()}, alone);
-    EXPECT_EQ(run.status, 1) << command;
-    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "File access ERROR !") << command;
-    EXPECT_NE(run.err.find("kestrova-workbook.so is not there"), std::string::npos) << run.err;
-  }
-  const auto run = Run({"strings", "save"}, alone);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadFile(rom() / "strings.mod"), ReadFile(rom() / "strings.bin"));
-}
-#endif
 
 }  // namespace

@@ -11,13 +11,8 @@ namespace {
 using kvtest::Bytes;
 using kvtest::ReadFile;
 
-class TuningCliTest : public kvtest::TempDirTest {
+class TuningCliTest : public kvtest::CliTest {
  protected:
-  kvtest::CliRun Run(std::vector<std::string> args) {
-    std::vector<std::string> all = {"--app-dir", dir.string(), "--ini", (dir / "kv.ini").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return kvtest::RunCli(all, dir);
-  }
   std::string Put(const char* name, const Bytes& bytes) {
     kvtest::WriteFile(dir / name, bytes);
     return (dir / name).string();

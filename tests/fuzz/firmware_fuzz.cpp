@@ -6,19 +6,19 @@
 #include <filesystem>
 #include <string>
 
+#include "compare/verify_contents.h"
 #include "core/common/compression.h"
 #include "core/common/ini_file.h"
 #include "core/firmware/compile.h"
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
-#include "core/firmware/verify.h"
 #include "core/picture/bmp_file.h"
 #include "core/picture/picture_file.h"
 #include "core/picture/png_file.h"
+#include "fuzz_support.h"
 #include "resources/colour/palette_file.h"
 #include "resources/rom/rom_directory.h"
 #include "resources/rom/rom_generate.h"
-#include "fuzz_support.h"
 #include "resources/rom/rom_unpack.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(image, data, size);
   kv::NoProgress progress;
   Tolerate([&] { kv::ReadFirmwareInfo(image, progress); });
-  Tolerate([&] { kv::VerifyImage(image, image, progress); });
+  Tolerate([&] { kv::VerifyFirmwareImage(image, image, progress); });
 
   const fs::path sections = dir / "Sections";
   fs::create_directories(sections);

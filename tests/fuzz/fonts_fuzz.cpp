@@ -29,15 +29,9 @@ const fs::path& Scratch() {
   return dir.path();
 }
 
-template <typename F>
-void Tolerate(F&& f) {
-  try {
-    f();
-  } catch (const kv::Error&) {
-  }
-}
-
 }  // namespace
+
+using kvfuzz::Tolerate;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);

@@ -41,12 +41,15 @@ inline void Write(const std::filesystem::path& p, const uint8_t* data, size_t si
   f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 
-// Runs `f`; a kv::Error is a fine end, anything else is a fault.
+// Runs `f`; a kv::Error is a fine end, anything else is a fault. Tells
+// whether `f` ran to its end.
 template <typename F>
-void Tolerate(F&& f) {
+bool Tolerate(F&& f) {
   try {
     f();
+    return true;
   } catch (const kv::Error&) {
+    return false;
   }
 }
 

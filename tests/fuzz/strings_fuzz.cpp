@@ -27,30 +27,23 @@ const fs::path& Scratch() {
 
 }  // namespace
 
+using kvfuzz::Tolerate;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  try {
+  Tolerate([&] {
     // Saved and read again, a table gives the same file once more.
     const std::vector<uint8_t> saved = kv::BuildStringsFile(kv::ParseStringsFile(bytes));
     if (kv::BuildStringsFile(kv::ParseStringsFile(saved)) != saved) std::abort();
-  } catch (const kv::Error&) {
-  }
+  });
 
   kv::NoProgress progress;
   kv::StringTable table;
-  try {
-    table = kv::ParseStringsWorkbook(bytes, "fuzz.xlsx", progress);
-  } catch (const kv::Error&) {
-    return 0;
-  }
+  if (!Tolerate([&] { table = kv::ParseStringsWorkbook(bytes, "fuzz.xlsx", progress); })) return 0;
   if (table.stringCount * table.languages.size() > kWorkbookTripCells) return 0;
   // A table the workbook writer accepts reads back unchanged.
   const fs::path workbook = Scratch() / "strings.xlsx";
-  try {
-    kv::WriteStringsWorkbook(workbook, table, progress);
-  } catch (const kv::Error&) {
-    return 0;
-  }
+  if (!Tolerate([&] { kv::WriteStringsWorkbook(workbook, table, progress); })) return 0;
   if (kv::ReadStringsWorkbook(workbook, progress) != table) std::abort();
   return 0;
 }

@@ -22,6 +22,8 @@ if [ "$kind" = gui ]; then
 fi
 for f in "${expected[@]}"; do [ -f "$prefix/$f" ] || fail "not installed: $f"; done
 [ "$(ls "$prefix/bin" | wc -l)" -eq "$( [ "$kind" = gui ] && echo 2 || echo 1)" ] || fail "unexpected programs: $(ls "$prefix/bin")"
+# The programs carry all their code: no library or module of their own.
+[ "$(ls "$prefix")" = "$( [ "$kind" = gui ] && printf 'bin\nshare' || echo bin)" ] || fail "unexpected folders: $(ls "$prefix")"
 
 export HOME="$out/home" XDG_CONFIG_HOME="$out/config" XDG_RUNTIME_DIR="$out/run"
 user="$out/config/kestrova"
@@ -30,8 +32,7 @@ user="$out/config/kestrova"
 [ -d "$user/pal" ] || fail "the carried palettes are not in $user"
 [ -f "$user/kv.ini" ] || fail "kv.ini is not in $user"
 
-# The strings workbook's code is loaded from the installed library folder
-# when a workbook is first written or read.
+# The installed program writes and reads the strings workbook.
 cli=("$prefix/bin/kestrova-cli" --app-dir "$out/work" --ini "$out/work/kv.ini")
 mkdir -p "$out/work"
 "$prefix/bin/kestrova-cli" sample -o "$out/work" >/dev/null

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/common/error.h"
+#include "core/common/output_file.h"
 #include "core/common/progress.h"
 
 namespace kvtest {
@@ -84,5 +85,14 @@ struct FixtureFailure : std::runtime_error {
 inline void Require(bool ok, const std::string& what) {
   if (!ok) throw FixtureFailure("fixture failed: " + what);
 }
+
+// While it lives, every OutputFile writes under a named temporary file, as
+// on a file system without unnamed files.
+struct NamedTemporariesOnly {
+  NamedTemporariesOnly() { kv::detail::AllowUnnamedTemporaries(false); }
+  ~NamedTemporariesOnly() { kv::detail::AllowUnnamedTemporaries(true); }
+  NamedTemporariesOnly(const NamedTemporariesOnly&) = delete;
+  NamedTemporariesOnly& operator=(const NamedTemporariesOnly&) = delete;
+};
 
 }  // namespace kvtest

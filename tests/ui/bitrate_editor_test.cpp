@@ -2,10 +2,10 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
-#include "app/app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "core/common/crc32.h"
 #include "tuning/tuning_fixtures.h"
 #include "ui/bitrate_editor.h"
@@ -17,20 +17,21 @@ using kvui::BitrateEditor;
 class BitrateEditorTest : public QObject {
   Q_OBJECT
 
-  struct Fixture : kvtestapp::AppFixture {
-    BitrateEditor window{*context};
-
+  struct Fixture : kvtestui::EditorFixture<BitrateEditor> {
     QString put(const QString& name, const Bytes& bytes) {
       const QString path = QDir(workDir).filePath(name);
-      kvtestapp::WriteBytes(path, bytes);
+      kvtestui::WriteBytes(path, bytes);
       return path;
     }
-    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
     void open(const QString& path) {
       dialogs.push(path);
       trigger("Open");
     }
-    QString cell(int row, int column) const { return window.grid()->item(row, column)->text(); }
+    QString cell(int row, int column) const { return kvtestui::Cell(window.grid(), row, column); }
+    bool edit(int row, int column, const QString& text) { return kvtestui::Edit(window.grid(), row, column, text); }
+    bool editable(int row, int column) const {
+      return kvtestui::Index(window.grid(), row, column).flags() & Qt::ItemIsEditable;
+    }
     Bytes mod() const { return kvtest::ReadFile(kvui::ToPath(QDir(workDir).filePath("Pri.mod"))); }
   };
 
@@ -50,7 +51,7 @@ class BitrateEditorTest : public QObject {
     for (const char* item : {"Open", "Save", " Exit "}) QVERIFY2(f.window.menuAction(item), item);
     const char* headers[] = {"Quality", "Type", "Mbps", "Low Range", "High Range"};
     for (int c = 0; c < BitrateEditor::kColumnCount; ++c) {
-      QCOMPARE(f.window.grid()->horizontalHeaderItem(c)->text(), QString::fromLatin1(headers[c]));
+      QCOMPARE(kvtestui::Title(f.window.grid(), c), QString::fromLatin1(headers[c]));
       QCOMPARE(f.window.grid()->columnWidth(c), 76);
     }
     QVERIFY(f.window.startEdit()->isReadOnly());
@@ -62,16 +63,17 @@ class BitrateEditorTest : public QObject {
     f.open(f.put("Pri.bin", Pri()));
     QVERIFY(f.messages.texts().isEmpty());
     QCOMPARE(f.window.startEdit()->text(), QStringLiteral("00000420"));
-    QCOMPARE(f.window.grid()->rowCount(), 36);
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 36);
     QCOMPARE(f.window.statusText(), QStringLiteral("Found 36 values."));
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Bitrate Editor (ver. 1.0 test) - Pri.bin"));
     const QStringList first = {"High", "3", "12.3", "8.000", "12.000"};
     for (int c = 0; c < BitrateEditor::kColumnCount; ++c) QCOMPARE(f.cell(0, c), first[c]);
     QCOMPARE(f.cell(1, BitrateEditor::kQuality), QStringLiteral("Medium"));
     QCOMPARE(f.cell(35, BitrateEditor::kQuality), QStringLiteral("Low"));
     QCOMPARE(f.cell(35, BitrateEditor::kMbps), QStringLiteral("45.0"));
-    QVERIFY(f.window.grid()->item(0, BitrateEditor::kMbps)->flags() & Qt::ItemIsEditable);
-    QVERIFY(f.window.grid()->item(0, BitrateEditor::kType)->flags() & Qt::ItemIsEditable);
-    QVERIFY(!(f.window.grid()->item(0, BitrateEditor::kLow)->flags() & Qt::ItemIsEditable));
+    QVERIFY(f.editable(0, BitrateEditor::kMbps));
+    QVERIFY(f.editable(0, BitrateEditor::kType));
+    QVERIFY(!f.editable(0, BitrateEditor::kLow));
   }
 
   void otherFileNamesShowNoTable() {
@@ -79,7 +81,7 @@ class BitrateEditorTest : public QObject {
     f.open(f.put("Pri.bin", Pri()));
     f.open(f.put("Bak.bin", Pri()));
     QCOMPARE(f.messages.texts(), QStringList{"Not found Bitrate Table!"});
-    QCOMPARE(f.window.grid()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 0);
     QVERIFY(f.window.startEdit()->text().isEmpty());
     QDir().mkpath(QDir(f.workDir).filePath("x"));
     f.open(f.put("x/Sec1.bin", kvtest::Words(1000)));
@@ -91,8 +93,8 @@ class BitrateEditorTest : public QObject {
     Fixture f;
     const Bytes pri = Pri();
     f.open(f.put("Pri.bin", pri));
-    f.window.grid()->item(2, BitrateEditor::kMbps)->setText(QStringLiteral("30.5"));
-    f.window.grid()->item(2, BitrateEditor::kType)->setText(QStringLiteral("3"));
+    QVERIFY(f.edit(2, BitrateEditor::kMbps, QStringLiteral("30.5")));
+    QVERIFY(f.edit(2, BitrateEditor::kType, QStringLiteral("3")));
     f.trigger("Save");
     QCOMPARE(f.messages.texts(), QStringList{"Pri.mod file created !"});
     QVERIFY(f.window.statusText().isEmpty());
@@ -103,8 +105,10 @@ class BitrateEditorTest : public QObject {
     QCOMPARE(f32(201), 12.3f);  // shown rounded, saved so
     QCOMPARE(f32(209), 30.5f);
     QCOMPARE(f32(202), 8.0f);
-    // The grid stays; a further Save needs a new Open.
-    QCOMPARE(f.window.grid()->rowCount(), 36);
+    // The grid stays, read-only: a further Save needs a new Open.
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 36);
+    QVERIFY(!f.editable(0, BitrateEditor::kMbps));
+    QVERIFY(!f.window.hasUnsavedChanges());
     QFile::remove(QDir(f.workDir).filePath("Pri.mod"));
     f.trigger("Save");
     QVERIFY(!QFileInfo::exists(QDir(f.workDir).filePath("Pri.mod")));
@@ -114,13 +118,13 @@ class BitrateEditorTest : public QObject {
   void aCellThatIsNotANumberStopsSave() {
     Fixture f;
     f.open(f.put("Pri.bin", Pri()));
-    f.window.grid()->item(1, BitrateEditor::kMbps)->setText(QStringLiteral("12,5"));
+    QVERIFY(f.edit(1, BitrateEditor::kMbps, QStringLiteral("12,5")));
     f.trigger("Save");
     QCOMPARE(f.messages.texts(), QStringList{"Not a valid number !"});
     QCOMPARE(f.messages.messages()[0].detail, QStringLiteral("Row 2, column \"Mbps\": \"12,5\" is not a number"));
     QVERIFY(!QFileInfo::exists(QDir(f.workDir).filePath("Pri.mod")));
-    f.window.grid()->item(1, BitrateEditor::kMbps)->setText(QStringLiteral("12.5"));
-    f.window.grid()->item(3, BitrateEditor::kType)->setText(QString());
+    QVERIFY(f.edit(1, BitrateEditor::kMbps, QStringLiteral("12.5")));
+    QVERIFY(f.edit(3, BitrateEditor::kType, QString()));
     f.trigger("Save");
     QCOMPARE(f.messages.messages().back().detail, QStringLiteral("Row 4, column \"Type\": \"\" is not a number"));
   }
@@ -129,9 +133,9 @@ class BitrateEditorTest : public QObject {
     Fixture f;
     f.open(f.put("Pri.bin", Pri()));
     f.window.show();
-    QTableWidget* grid = f.window.grid();
-    grid->setCurrentCell(0, BitrateEditor::kMbps);
-    grid->editItem(grid->item(0, BitrateEditor::kMbps));
+    QTableView* grid = f.window.grid();
+    grid->setCurrentIndex(kvtestui::Index(grid, 0, BitrateEditor::kMbps));
+    grid->edit(kvtestui::Index(grid, 0, BitrateEditor::kMbps));
     auto* editor = grid->findChild<QLineEdit*>();
     QVERIFY(editor);
     editor->clear();
@@ -141,12 +145,50 @@ class BitrateEditorTest : public QObject {
     QTRY_COMPARE(f.cell(0, BitrateEditor::kMbps), QStringLiteral("24.5"));  // committed by a queued call
   }
 
+  // Edited rows are unsaved: closing asks; Save writes Pri.mod, Discard
+  // drops them, Cancel keeps the window with them.
+  void editedRowsAskOnClose_data() { kvtestui::AddUnsavedCloseRows(); }
+  void editedRowsAskOnClose() {
+    QFETCH(kvui::SaveChoice, answer);
+    QFETCH(kvtestui::CloseMeans, means);
+    Fixture f;
+    f.open(f.put("Pri.bin", Pri()));
+    f.window.show();
+    QVERIFY(f.edit(0, BitrateEditor::kMbps, QStringLiteral("30.5")));
+    QCOMPARE(kvtestui::CloseAnswering(f, f.window, answer, means),
+             QStringLiteral("The bitrate table was changed and is not saved. Save it to Pri.mod ?"));
+    QCOMPARE(f.window.isVisible(), answer == kvui::SaveChoice::Cancel);
+    QCOMPARE(QFileInfo::exists(QDir(f.workDir).filePath("Pri.mod")), answer == kvui::SaveChoice::Save);
+    if (answer == kvui::SaveChoice::Save) QCOMPARE(std::bit_cast<float>(kvtest::U32At(f.mod(), 256 + 4 * 201)), 30.5f);
+    if (answer == kvui::SaveChoice::Cancel) QCOMPARE(f.cell(0, BitrateEditor::kMbps), QStringLiteral("30.5"));
+  }
+
+  // Open replaces the rows shown: edits not saved are asked about first;
+  // Cancel keeps them, Save writes them before the other file is shown.
+  void openAsksAboutEditsFirst() {
+    Fixture f;
+    f.open(f.put("Pri.bin", Pri()));
+    QVERIFY(f.edit(0, BitrateEditor::kMbps, QStringLiteral("30.5")));
+    const QString other = f.put("x/Sec1.bin", Pri());
+    f.messages.answer(kvui::SaveChoice::Cancel);
+    f.open(other);
+    QCOMPARE(f.messages.texts(), QStringList{"The bitrate table was changed and is not saved. Save it to Pri.mod ?"});
+    QCOMPARE(f.cell(0, BitrateEditor::kMbps), QStringLiteral("30.5"));
+    f.messages.answer(kvui::SaveChoice::Save);
+    f.open(other);
+    QVERIFY(f.window.runner()->waitForIdle());
+    QCOMPARE(std::bit_cast<float>(kvtest::U32At(f.mod(), 256 + 4 * 201)), 30.5f);
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Bitrate Editor (ver. 1.0 test) - Sec1.bin"));
+    QCOMPARE(f.cell(0, BitrateEditor::kMbps), QStringLiteral("12.3"));
+    QVERIFY(!f.window.hasUnsavedChanges());
+  }
+
   void closingEmptiesTheWindow() {
     Fixture f;
     f.open(f.put("Pri.bin", Pri()));
     f.window.show();
     f.window.close();
-    QCOMPARE(f.window.grid()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 0);
     QVERIFY(f.window.startEdit()->text().isEmpty());
     QVERIFY(f.window.statusText().isEmpty());
     QVERIFY(!f.window.isLoaded());

@@ -4,11 +4,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
-#include <QTableWidget>
-#include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 
-#include "app/app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "resources/fonts/font_fixtures.h"
 #include "ui/common/app_context.h"
 #include "ui/common/message_sink.h"
@@ -25,16 +24,9 @@ class FontsEditorTest : public QObject {
   Q_OBJECT
 
  private:
-  // One temporary application folder per test: kv.ini, Rom/ and Fonts/.
-  struct Fixture {
-    QTemporaryDir dir;
-    kvui::AppContext context{kv::AppFolders{kvui::ToPath(dir.path()), kvui::ToPath(dir.filePath("kv.ini"))}};
-    kvui::MessageRecorder messages;
-    kv::ColourTable colours;
-    FontsEditor window{context, colours};
-
-    kvtest::fs::path rom() const { return kvui::ToPath(dir.filePath("Rom")); }
-    kvtest::fs::path fonts() const { return kvui::ToPath(dir.filePath("Fonts")); }
+  // Rom/ and Fonts/ (the default folders) in the application folder.
+  struct Fixture : kvtestui::EditorFixture<FontsEditor> {
+    kvtest::fs::path fonts() const { return kvui::ToPath(context->fontsFolder()); }
     // Two fonts: "Upper" of 3 rows (0x41..0x44, 0x42 without glyph, and an
     // empty page) and "Lower" of 2 rows (0x61..0x62).
     Bytes put(const char* name = "Fonts.bin") {
@@ -47,14 +39,11 @@ class FontsEditorTest : public QObject {
       kvtest::WriteFile(rom() / name, file);
       return file;
     }
-    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
-    QString cell(QTableWidget* grid, int row, int column) const { return grid->item(row, column)->text(); }
-    bool checked(int row) const {
-      return window.codeGrid()->item(row, FontsEditor::kCodeSel)->checkState() == Qt::Checked;
-    }
+    QString cell(QTableView* grid, int row, int column) const { return kvtestui::Cell(grid, row, column); }
+    bool checked(int row) const { return kvtestui::IsChecked(window.codeGrid(), row, FontsEditor::kCodeSel); }
     QStringList shownNames() const {
       QStringList names;
-      for (int r = 0; r < window.codeGrid()->rowCount(); ++r)
+      for (int r = 0; r < kvtestui::Rows(window.codeGrid()); ++r)
         if (!window.codeGrid()->isRowHidden(r)) names << cell(window.codeGrid(), r, FontsEditor::kCodeName);
       return names;
     }
@@ -66,7 +55,7 @@ class FontsEditorTest : public QObject {
     QCOMPARE(f.window.windowTitle(), QStringLiteral("Fonts.bin Editor (ver. 1.2)"));
     QCOMPARE(f.window.size(), QSize(721, 437));
     const struct {
-      QTableWidget* grid;
+      QTableView* grid;
       std::vector<int> widths;
       QStringList headers;
     } grids[] = {
@@ -75,8 +64,8 @@ class FontsEditorTest : public QObject {
         {f.window.codeGrid(), {43, 103, 60, 60, 60, 64, 30}, {"Num", "Name", "Char", "Height", "Width", "Num FP", "Sel"}},
     };
     for (const auto& g : grids) {
-      for (int c = 0; c < g.grid->columnCount(); ++c) {
-        QCOMPARE(g.grid->horizontalHeaderItem(c)->text(), g.headers[c]);
+      for (int c = 0; c < g.grid->model()->columnCount(); ++c) {
+        QCOMPARE(kvtestui::Title(g.grid, c), g.headers[c]);
         QVERIFY2(g.grid->columnWidth(c) >= g.widths[size_t(c)], qPrintable(g.headers[c]));
       }
     }
@@ -94,9 +83,9 @@ class FontsEditorTest : public QObject {
 
   void openRefusedWithoutFontsBin() {
     Fixture f;
-    QCOMPARE(FontsEditor::OpenRefusal(f.context), QStringLiteral("File \"fonts.bin\" is not found !"));
+    QCOMPARE(FontsEditor::OpenRefusal(*f.context), QStringLiteral("File \"fonts.bin\" is not found !"));
     f.put("fonts.bin");
-    QCOMPARE(FontsEditor::OpenRefusal(f.context), QString());
+    QCOMPARE(FontsEditor::OpenRefusal(*f.context), QString());
   }
 
   // Showing reads the file into the grids and records its layout; a
@@ -104,20 +93,21 @@ class FontsEditorTest : public QObject {
   void showFillsTheGridsAndRecordsTheLayout() {
     Fixture f;
     f.put();
-    f.context.ini().write("0004", "DirName", "older");
+    f.context->ini().write("0004", "DirName", "older");
     f.window.show();
     QCOMPARE(f.window.statusText(), QStringLiteral("2 dirs  4 pages"));
     const QStringList header = {"0x0092", "0x0018", "4", "0x0030", "2"};
     for (int r = 0; r < 5; ++r) QCOMPARE(f.cell(f.window.headerGrid(), r, 1), header[r]);
-    QCOMPARE(f.window.dirGrid()->rowCount(), 2);
+    QCOMPARE(kvtestui::Rows(f.window.dirGrid()), 2);
     const QStringList lower = {"2", "2", "2", "3", "0x0061", "0x0063", "Lower"};
     for (int c = 0; c < FontsEditor::kDirColumns; ++c) QCOMPARE(f.cell(f.window.dirGrid(), 1, c), lower[c]);
-    QCOMPARE(f.window.pageGrid()->rowCount(), 4);
+    QCOMPARE(kvtestui::Rows(f.window.pageGrid()), 4);
     QCOMPARE(f.cell(f.window.pageGrid(), 3, FontsEditor::kPageNum), QStringLiteral("3"));
     QCOMPARE(f.cell(f.window.pageGrid(), 0, FontsEditor::kPageOffset), QStringLiteral("0x00000152"));
-    QCOMPARE(f.context.ini().read("0002", "DirName", ""), std::string("Lower"));
-    QCOMPARE(f.context.ini().read("0004", "DirName", ""), std::string("older"));
-    QCOMPARE(f.window.codeGrid()->rowCount(), 0);
+    QCOMPARE(f.context->ini().read("0002", "DirName", ""), std::string("Lower"));
+    QCOMPARE(f.context->ini().read("0004", "DirName", ""), std::string("older"));
+    QCOMPARE(kvtestui::Rows(f.window.codeGrid()), 0);
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Fonts.bin Editor (ver. 1.2) - Fonts.bin"));
   }
 
   void notAFontFileLeavesGridsAndSettings() {
@@ -128,8 +118,8 @@ class FontsEditorTest : public QObject {
     f.window.show();
     QTRY_COMPARE(f.messages.lastText(), QStringLiteral("File \"fonts.bin\" ERROR !"));
     QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);
-    QCOMPARE(f.window.dirGrid()->rowCount(), 0);
-    QVERIFY(!f.context.ini().hasSection("FONTS"));
+    QCOMPARE(kvtestui::Rows(f.window.dirGrid()), 0);
+    QVERIFY(!f.context->ini().hasSection("FONTS"));
     f.trigger("UnPack");
     QCOMPARE(f.messages.lastText(), QStringLiteral("File \"fonts.bin\" ERROR !"));
     QVERIFY(!kvtest::fs::exists(f.fonts()));
@@ -142,7 +132,7 @@ class FontsEditorTest : public QObject {
     f.trigger("UnPack");
     QCOMPARE(f.window.statusText(), QStringLiteral("File \"fonts.bin\" unpacked ..."));
     QCOMPARE(f.messages.lastText(), QStringLiteral("File \"fonts.bin\" unpacked ..."));
-    QCOMPARE(f.window.codeGrid()->rowCount(), 5);
+    QCOMPARE(kvtestui::Rows(f.window.codeGrid()), 5);
     QVERIFY(kvtest::fs::exists(f.fonts() / "Lower" / "0062.bmp"));
     QCOMPARE(f.window.statusPanel()->progressBar()->value(), 0);
 
@@ -161,7 +151,7 @@ class FontsEditorTest : public QObject {
     QCOMPARE(kvtest::ReadFile(f.rom() / "fonts.mod"), file);
 
     // A cleared box leaves its glyph out.
-    f.window.codeGrid()->item(1, FontsEditor::kCodeSel)->setCheckState(Qt::Unchecked);
+    kvtestui::SetChecked(f.window.codeGrid(), 1, FontsEditor::kCodeSel, false);
     f.trigger("Compile");
     QCOMPARE(kv::DecodeFontPage(kvtest::ReadFile(f.rom() / "fonts.mod"),
                                 kv::ReadFontTables(kvtest::ReadFile(f.rom() / "fonts.mod")).pages[0], 0)
@@ -196,9 +186,9 @@ class FontsEditorTest : public QObject {
   void compileWithACheckThatFails() {
     Fixture f;
     f.put();
-    kv::PathSettings paths = f.context.paths();
+    kv::PathSettings paths = f.context->paths();
     paths.checkDir = true;
-    f.context.setPathsProvider([paths] { return paths; });
+    f.context->setPathsProvider([paths] { return paths; });
     f.window.show();
     f.trigger("UnPack");
     f.trigger("Compile");
@@ -262,7 +252,7 @@ class FontsEditorTest : public QObject {
 
     f.window.showGlyph(1);
     QCOMPARE(box->glyph().size(), QSize(2, 3));
-    const QRect rect = f.window.codeGrid()->visualItemRect(f.window.codeGrid()->item(0, FontsEditor::kCodeSel));
+    const QRect rect = f.window.codeGrid()->visualRect(kvtestui::Index(f.window.codeGrid(), 0, FontsEditor::kCodeSel));
     QTest::mouseDClick(f.window.codeGrid()->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(box->glyph().size(), QSize(2, 3));
 
@@ -275,7 +265,7 @@ class FontsEditorTest : public QObject {
     Fixture f;
     f.put();
     f.window.show();
-    f.window.pageGrid()->setCurrentCell(0, 0);
+    f.window.pageGrid()->setCurrentIndex(kvtestui::Index(f.window.pageGrid(), 0, 0));
     kvui::PageStrip* strip = f.window.pageStrip();
     QCOMPARE(strip->page().size(), QSize(8, 3));  // X_Table 2: 8 columns, 3 rows
     QCOMPARE(strip->glyphStarts(), (QVector<int>{0, 3, 5}));
@@ -292,11 +282,11 @@ class FontsEditorTest : public QObject {
     f.trigger("UnPack");
     f.window.showGlyph(0);
     f.window.hide();
-    QCOMPARE(f.window.codeGrid()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.window.codeGrid()), 0);
     QVERIFY(f.window.glyphBox()->showsBuiltIn());
     QVERIFY(f.window.statusText().isEmpty());
     f.window.show();
-    QCOMPARE(f.window.codeGrid()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.window.codeGrid()), 0);
     f.messages.clear();
     f.trigger("Compile");  // nothing listed: nothing happens
     QVERIFY(f.messages.messages().isEmpty());

@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
-#include "app/app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "core/common/crc32.h"
 #include "tuning/tuning_fixtures.h"
 #include "ui/common/heat_map.h"
@@ -21,31 +21,32 @@ using kvui::LightMeterEditor;
 class LightMeterEditorTest : public QObject {
   Q_OBJECT
 
-  struct Fixture : kvtestapp::AppFixture {
-    LightMeterEditor window{*context};
-
+  struct Fixture : kvtestui::EditorFixture<LightMeterEditor> {
     // Writes `bytes` as `name` in the work folder and runs "Search" on it.
     QString put(const QString& name, const Bytes& bytes) {
       const QString path = QDir(workDir).filePath(name);
-      kvtestapp::WriteBytes(path, bytes);
+      kvtestui::WriteBytes(path, bytes);
       return path;
     }
-    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
     void search(const QString& path) {
       dialogs.push(path);
       trigger("Search");
     }
-    QTableWidget* grid(kv::LightMeterTableId t) const { return window.tableGrid(t); }
+    QTableView* grid(kv::LightMeterTableId t) const { return window.tableGrid(t); }
     // A table's 96 cells as one text, row by row ("" cells as " ").
     QString digits(kv::LightMeterTableId t) const {
       QString s;
       for (int i = 0; i < 96; ++i) {
-        const QString cell = grid(t)->item(i / 12, i % 12)->text();
+        const QString cell = kvtestui::Cell(grid(t), i / 12, i % 12);
         s += cell.isEmpty() ? QStringLiteral(" ") : cell;
       }
       return s;
     }
-    bool checked(int row) const { return window.addressGrid()->item(row, LightMeterEditor::kSel)->checkState() == Qt::Checked; }
+    // What an edited cell hands the grid.
+    void edit(kv::LightMeterTableId t, int row, int column, const QString& weight) {
+      QVERIFY(kvtestui::Edit(grid(t), row, column, weight));
+    }
+    bool checked(int row) const { return kvtestui::IsChecked(window.addressGrid(), row, LightMeterEditor::kSel); }
   };
 
   // Block 1 as built; block 2 with a Spot table of 6s in its rows 1 to 7.
@@ -64,18 +65,18 @@ class LightMeterEditorTest : public QObject {
     QCOMPARE(f.window.tabs()->tabText(1), QStringLiteral(" Average"));
     QCOMPARE(f.window.tabs()->tabText(2), QStringLiteral(" Spot"));
     for (int t = 0; t < 3; ++t) {
-      QTableWidget* g = f.grid(kv::LightMeterTableId(t));
-      QCOMPARE(g->columnCount(), 12);
-      QCOMPARE(g->rowCount(), 8);
+      QTableView* g = f.grid(kv::LightMeterTableId(t));
+      QCOMPARE(g->model()->columnCount(), 12);
+      QCOMPARE(kvtestui::Rows(g), 8);
       QCOMPARE(g->columnWidth(0), 40);
       QCOMPARE(g->rowHeight(0), 40);
       QVERIFY(g->font().bold());
     }
-    QTableWidget* a = f.window.addressGrid();
+    QTableView* a = f.window.addressGrid();
     const char* headers[] = {"Num", "Address", "S"};
     const int widths[] = {40, 59, 22};
     for (int c = 0; c < 3; ++c) {
-      QCOMPARE(a->horizontalHeaderItem(c)->text(), QString::fromLatin1(headers[c]));
+      QCOMPARE(kvtestui::Title(a, c), QString::fromLatin1(headers[c]));
       QCOMPARE(a->columnWidth(c), widths[c]);
     }
     QCOMPARE(f.window.startEdit()->text(), QStringLiteral("00000000"));
@@ -87,11 +88,12 @@ class LightMeterEditorTest : public QObject {
     f.search(f.put("Pri.bin", TwoBlocks()));
     QCOMPARE(f.messages.texts(), QStringList{"Found 2 addresses !"});
     QCOMPARE(f.messages.messages()[0].icon, kvui::MessageIcon::Information);
-    QTableWidget* a = f.window.addressGrid();
-    QCOMPARE(a->rowCount(), 2);
-    QCOMPARE(a->item(0, LightMeterEditor::kNum)->text(), QStringLiteral("1"));
-    QCOMPARE(a->item(0, LightMeterEditor::kAddress)->text(), QStringLiteral("000004E8"));
-    QCOMPARE(a->item(1, LightMeterEditor::kAddress)->text(), QStringLiteral("00000CB8"));
+    QTableView* a = f.window.addressGrid();
+    QCOMPARE(kvtestui::Rows(a), 2);
+    QCOMPARE(kvtestui::Cell(a, 0, LightMeterEditor::kNum), QStringLiteral("1"));
+    QCOMPARE(kvtestui::Cell(a, 0, LightMeterEditor::kAddress), QStringLiteral("000004E8"));
+    QCOMPARE(kvtestui::Cell(a, 1, LightMeterEditor::kAddress), QStringLiteral("00000CB8"));
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Light Meter Editor (ver. 1.0 test) - Pri.bin"));
     // The address shows whole in its 59-pixel column.
     const int room = a->columnWidth(LightMeterEditor::kAddress) - 2 * (a->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
     QVERIFY(QFontMetrics(a->font()).horizontalAdvance(QStringLiteral("DDDDDDDD")) <= room);
@@ -104,12 +106,12 @@ class LightMeterEditorTest : public QObject {
     QVERIFY(map->colourOf(0) != map->colourOf(5));
 
     // Checking the second row shows its tables and unchecks the first.
-    a->item(1, LightMeterEditor::kSel)->setCheckState(Qt::Checked);
+    kvtestui::SetChecked(a, 1, LightMeterEditor::kSel, true);
     QVERIFY(!f.checked(0) && f.checked(1));
     QCOMPARE(f.digits(kv::kSpotTable).mid(12, 12), QStringLiteral("666666666666"));
     QCOMPARE(f.window.heatMap(kv::kSpotTable)->value(1, 0), 6);
     // Clicking the box that is set leaves it set.
-    a->item(1, LightMeterEditor::kSel)->setCheckState(Qt::Unchecked);
+    kvtestui::SetChecked(a, 1, LightMeterEditor::kSel, false);
     QVERIFY(f.checked(1));
   }
 
@@ -118,12 +120,12 @@ class LightMeterEditorTest : public QObject {
     f.search(f.put("Pri.bin", TwoBlocks()));
     f.search(f.put("one.bin", kvtest::FileWithBlocks(3000, {10})));
     QCOMPARE(f.messages.lastText(), QStringLiteral("Found 1 addresses !"));
-    QCOMPARE(f.window.addressGrid()->rowCount(), 1);
+    QCOMPARE(kvtestui::Rows(f.window.addressGrid()), 1);
     QCOMPARE(f.window.loadedPath(), QDir(f.workDir).filePath("one.bin"));
     f.search(f.put("none.bin", Bytes(3000, 0x11)));
     QCOMPARE(f.messages.lastText(), QStringLiteral("Not found addresses !"));
     QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);
-    QCOMPARE(f.window.addressGrid()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.window.addressGrid()), 0);
   }
 
   void startAddressIsCheckedAgainstTheFile() {
@@ -148,7 +150,7 @@ class LightMeterEditorTest : public QObject {
     const Bytes pri = TwoBlocks();
     f.search(f.put("Pri.bin", pri));
     f.window.selectAddress(1);
-    f.grid(kv::kAverageTable)->item(7, 11)->setText(QStringLiteral("6"));
+    f.edit(kv::kAverageTable, 7, 11, QStringLiteral("6"));
     QCOMPARE(f.window.heatMap(kv::kAverageTable)->value(7, 11), 6);
     f.trigger("Change");
     QCOMPARE(f.messages.lastText(), QStringLiteral("Changes saved !"));
@@ -164,8 +166,8 @@ class LightMeterEditorTest : public QObject {
 
     // Another name is written with its bytes as they are, Crc32 included.
     f.search(f.put("Dsp.bin", pri));
-    f.grid(kv::kCenterTable)->item(0, 0)->setText(QStringLiteral("1"));
-    f.grid(kv::kCenterTable)->item(0, 11)->setText(QStringLiteral("1"));
+    f.edit(kv::kCenterTable, 0, 0, QStringLiteral("1"));
+    f.edit(kv::kCenterTable, 0, 11, QStringLiteral("1"));
     f.trigger("Change");
     f.trigger("Save");
     const Bytes dsp = kvtest::ReadFile(kvui::ToPath(QDir(f.workDir).filePath("Dsp.mod")));
@@ -183,8 +185,8 @@ class LightMeterEditorTest : public QObject {
 
     const Bytes pri = TwoBlocks();
     f.search(f.put("Pri.bin", pri));
-    f.grid(kv::kSpotTable)->item(2, 3)->setText(QString());
-    f.grid(kv::kCenterTable)->item(0, 1)->setText(QStringLiteral("6"));
+    f.edit(kv::kSpotTable, 2, 3, QString());
+    f.edit(kv::kCenterTable, 0, 1, QStringLiteral("6"));
     f.trigger("Change");
     QCOMPARE(f.messages.lastText(), QStringLiteral("Not a valid weight !"));
     QCOMPARE(f.messages.messages().back().detail, QStringLiteral("Spot table, row 3, column 4 is empty"));
@@ -197,20 +199,90 @@ class LightMeterEditorTest : public QObject {
     Fixture f;
     f.search(f.put("Pri.bin", TwoBlocks()));
     f.window.show();
-    QTableWidget* g = f.grid(kv::kCenterTable);
+    QTableView* g = f.grid(kv::kCenterTable);
     g->setFocus();
-    g->setCurrentCell(0, 11);
+    g->setCurrentIndex(kvtestui::Index(g, 0, 11));
     QTest::keyClick(g, Qt::Key_A);
     QTest::keyClick(g, Qt::Key_7);
-    QCOMPARE(g->item(0, 11)->text(), QStringLiteral("0"));  // keys other than 0-6 are dropped
+    QCOMPARE(kvtestui::Cell(g, 0, 11), QStringLiteral("0"));  // keys other than 0-6 are dropped
     QTest::keyClick(g, Qt::Key_4);
     auto* editor = g->findChild<QLineEdit*>();
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("4"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(g->item(0, 11)->text(), QStringLiteral("4"));
-    QCOMPARE(g->currentRow(), 1);
-    QCOMPARE(g->currentColumn(), 0);
+    QCOMPARE(kvtestui::Cell(g, 0, 11), QStringLiteral("4"));
+    QCOMPARE(g->currentIndex().row(), 1);
+    QCOMPARE(g->currentIndex().column(), 0);
+  }
+
+  // Edited tables are unsaved: closing asks; Save changes them into the
+  // copy and writes Pri.mod, Discard drops them, Cancel keeps the window with them.
+  void editedTablesAskOnClose_data() { kvtestui::AddUnsavedCloseRows(); }
+  void editedTablesAskOnClose() {
+    QFETCH(kvui::SaveChoice, answer);
+    QFETCH(kvtestui::CloseMeans, means);
+    Fixture f;
+    f.search(f.put("Pri.bin", TwoBlocks()));
+    f.window.show();
+    f.edit(kv::kCenterTable, 0, 0, QStringLiteral("6"));
+    QCOMPARE(kvtestui::CloseAnswering(f, f.window, answer, means),
+             QStringLiteral("The light-meter tables were changed and are not saved. Save them to Pri.mod ?"));
+    QCOMPARE(f.window.isVisible(), answer == kvui::SaveChoice::Cancel);
+    const QString mod = QDir(f.workDir).filePath("Pri.mod");
+    QCOMPARE(QFileInfo::exists(mod), answer == kvui::SaveChoice::Save);
+    if (answer == kvui::SaveChoice::Save) QCOMPARE(int(kvtest::ReadFile(kvui::ToPath(mod))[0x4E8]), 6);
+    if (answer == kvui::SaveChoice::Cancel) QCOMPARE(f.digits(kv::kCenterTable).left(2), QStringLiteral("61"));
+  }
+
+  // Tables changed into the copy stay unsaved until Save; choosing another
+  // address is a selection, not a change.
+  void changedCopyIsUnsavedUntilSaved() {
+    Fixture f;
+    f.search(f.put("Pri.bin", TwoBlocks()));
+    f.window.selectAddress(1);
+    QVERIFY(!f.window.hasUnsavedChanges());
+    f.edit(kv::kCenterTable, 0, 0, QStringLiteral("0"));  // as it was
+    QVERIFY(!f.window.hasUnsavedChanges());
+    f.edit(kv::kCenterTable, 0, 0, QStringLiteral("5"));
+    f.trigger("Change");
+    QVERIFY(f.window.hasUnsavedChanges());
+    f.trigger("Save");
+    QVERIFY(!f.window.hasUnsavedChanges());
+  }
+
+  // Another address or another file replaces the tables shown: edits are
+  // asked about first. Save changes them into the copy (another search
+  // saves the copy as well), Discard drops them, Cancel keeps them as they
+  // are, with the address that was checked.
+  void editedTablesAreAskedAboutBeforeTheyAreReplaced_data() {
+    QTest::addColumn<kvui::SaveChoice>("answer");
+    QTest::newRow("Save") << kvui::SaveChoice::Save;
+    QTest::newRow("Discard") << kvui::SaveChoice::Discard;
+    QTest::newRow("Cancel") << kvui::SaveChoice::Cancel;
+  }
+  void editedTablesAreAskedAboutBeforeTheyAreReplaced() {
+    QFETCH(kvui::SaveChoice, answer);
+    Fixture f;
+    const QString pri = f.put("Pri.bin", TwoBlocks());
+    f.search(pri);
+    f.edit(kv::kCenterTable, 0, 0, QStringLiteral("6"));
+    f.messages.clear();
+    f.messages.answer(answer);
+    f.window.selectAddress(1);
+    QCOMPARE(f.messages.messages().front().icon, kvui::MessageIcon::Question);
+    QCOMPARE(f.checked(1), answer != kvui::SaveChoice::Cancel);
+    QCOMPARE(f.digits(kv::kCenterTable).left(1), answer == kvui::SaveChoice::Cancel ? "6" : "0");
+    f.window.selectAddress(0);  // nothing edited now unless kept
+    QCOMPARE(f.digits(kv::kCenterTable).left(1), answer == kvui::SaveChoice::Discard ? "0" : "6");
+
+    f.edit(kv::kCenterTable, 0, 1, QStringLiteral("6"));
+    f.messages.clear();
+    f.messages.answer(answer);
+    f.search(f.put("one.bin", kvtest::FileWithBlocks(3000, {10})));
+    QCOMPARE(f.messages.texts().front(),
+             QStringLiteral("The light-meter tables were changed and are not saved. Save them to Pri.mod ?"));
+    QCOMPARE(QFileInfo::exists(QDir(f.workDir).filePath("Pri.mod")), answer == kvui::SaveChoice::Save);
+    QCOMPARE(f.window.loadedPath(), answer == kvui::SaveChoice::Cancel ? pri : QDir(f.workDir).filePath("one.bin"));
   }
 
   void closingForgetsTheFile() {
@@ -219,7 +291,7 @@ class LightMeterEditorTest : public QObject {
     f.window.startEdit()->setText(QStringLiteral("10"));
     f.window.show();
     f.window.close();
-    QCOMPARE(f.window.addressGrid()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.window.addressGrid()), 0);
     QCOMPARE(f.digits(kv::kCenterTable), QString(96, QLatin1Char(' ')));
     QCOMPARE(f.window.startEdit()->text(), QStringLiteral("00000000"));
     f.trigger("Save");

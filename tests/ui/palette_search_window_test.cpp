@@ -6,8 +6,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/app_fixture.h"
-#include "resources/colour/colour_table.h"
+#include "ui/ui_fixture.h"
 #include "core/picture/bmp_file.h"
 #include "core/picture/picture.h"
 #include "resources/colour/colour_table.h"
@@ -21,24 +20,21 @@ using kvui::PaletteSearchWindow;
 class PaletteSearchWindowTest : public QObject {
   Q_OBJECT
 
-  struct Fixture : kvtestapp::AppFixture {
-    kv::ColourTable colours;
-    PaletteSearchWindow window{*context, colours};
-
+  struct Fixture : kvtestui::EditorFixture<PaletteSearchWindow> {
     QString sections() const { return context->sectionsFolder(); }
     QString work(const QString& name) const { return QDir(appPath("Palette")).filePath(name); }
     // Pri.bin in the sections folder: 3000 bytes of 0x11, 00 FF 00 at 1000 and 2001.
     void putPri() {
       Bytes pri(3000, 0x11);
       for (size_t at : {1000, 2001}) pri[at] = 0, pri[at + 1] = 0xFF, pri[at + 2] = 0;
-      kvtestapp::WriteBytes(QDir(sections()).filePath("Pri.bin"), pri);
+      kvtestui::WriteBytes(QDir(sections()).filePath("Pri.bin"), pri);
     }
     // A 4 x 2 picture whose pixel (x, y) has index 5 + 4 y + x.
     QString putPicture() {
       const QString path = QDir(workDir).filePath("pic.bmp");
       kv::Picture picture = kv::MakeIndexedPicture(4, 2, kv::OpaquePalette(kv::DefaultColours()));
       picture.indices = {5, 6, 7, 8, 9, 10, 11, 12};
-      kvtestapp::WriteBytes(path, kv::EncodeBmp(picture, "pic.bmp"));
+      kvtestui::WriteBytes(path, kv::EncodeBmp(picture, "pic.bmp"));
       return path;
     }
     void click(const char* text) {
@@ -86,7 +82,7 @@ class PaletteSearchWindowTest : public QObject {
   void openNeedsPriBin() {
     Fixture f;
     QCOMPARE(PaletteSearchWindow::OpenRefusal(*f.context), QStringLiteral("File \"Pri.bin\" is not found !"));
-    kvtestapp::WriteBytes(QDir(f.workDir).filePath("Pri.bin"), Bytes(10, 0));
+    kvtestui::WriteBytes(QDir(f.workDir).filePath("Pri.bin"), Bytes(10, 0));
     QCOMPARE(PaletteSearchWindow::OpenRefusal(*f.context), QString());
     QFile::remove(QDir(f.workDir).filePath("Pri.bin"));
     f.putPri();

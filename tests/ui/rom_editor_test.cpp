@@ -5,11 +5,10 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QStyle>
-#include <QTableWidget>
-#include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 
-#include "app/app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "core/common/ini_file.h"
 #include "resources/rom/rom_fixtures.h"
 #include "ui/common/app_context.h"
@@ -27,23 +26,14 @@ class RomEditorTest : public QObject {
   Q_OBJECT
 
  private:
-  // One temporary application folder per test: kv.ini, Sections/ and Rom/
-  // (the default folders) inside it.
-  struct Fixture {
-    QTemporaryDir dir;
-    kvui::AppContext context{kv::AppFolders{kvui::ToPath(dir.path()), kvui::ToPath(dir.filePath("kv.ini"))}};
-    kvui::MessageRecorder messages;
-    RomEditor window{context};
-
-    kvtest::fs::path sections() const { return kvui::ToPath(dir.filePath("Sections")); }
-    kvtest::fs::path rom() const { return kvui::ToPath(dir.filePath("Rom")); }
+  // Sections/ and Rom/ (the default folders) in the application folder.
+  struct Fixture : kvtestui::EditorFixture<RomEditor> {
     void put(const char* name, const Bytes& bytes) const { kvtest::WriteFile(sections() / name, bytes); }
-    // Runs a menu item and waits for its command to end.
-    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
-    QString cell(int row, int column) const { return window.grid()->item(row, column)->text(); }
-    bool checked(int row) const { return window.grid()->item(row, RomEditor::kSel)->checkState() == Qt::Checked; }
-    void setChecked(int row, bool on) {
-      window.grid()->item(row, RomEditor::kSel)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    QString cell(int row, int column) const { return kvtestui::Cell(window.grid(), row, column); }
+    bool checked(int row) const { return kvtestui::IsChecked(window.grid(), row, RomEditor::kSel); }
+    void setChecked(int row, bool on) { kvtestui::SetChecked(window.grid(), row, RomEditor::kSel, on); }
+    QColor colour(int row) const {
+      return kvtestui::Index(window.grid(), row, RomEditor::kName).data(Qt::ForegroundRole).value<QColor>();
     }
   };
 
@@ -56,7 +46,7 @@ class RomEditorTest : public QObject {
     const char* headers[] = {"Num", "File Name", "Offset", "Length", "Sel"};
     for (int c = 0; c < RomEditor::kColumnCount; ++c) {
       QCOMPARE(f.window.grid()->columnWidth(c), widths[c]);
-      QCOMPARE(f.window.grid()->horizontalHeaderItem(c)->text(), QString::fromLatin1(headers[c]));
+      QCOMPARE(kvtestui::Title(f.window.grid(), c), QString::fromLatin1(headers[c]));
     }
     for (const char* item : {"Select All", "UnSelect", "UnPack", "Generate", " Exit "})
       QVERIFY2(f.window.menuAction(QString::fromLatin1(item)), item);
@@ -65,25 +55,25 @@ class RomEditorTest : public QObject {
 
   void openRefusedWithoutRomFiles() {
     Fixture f;
-    QCOMPARE(RomEditor::OpenRefusal(f.context), QStringLiteral("File \"Rom.bin\" not found !"));
+    QCOMPARE(RomEditor::OpenRefusal(*f.context), QStringLiteral("File \"Rom.bin\" not found !"));
     f.put("rom.bin", Text("wrong case"));
-    QCOMPARE(RomEditor::OpenRefusal(f.context), QStringLiteral("File \"Rom.bin\" not found !"));
+    QCOMPARE(RomEditor::OpenRefusal(*f.context), QStringLiteral("File \"Rom.bin\" not found !"));
     f.put("Rom2.bin", RomImage({}));
-    QCOMPARE(RomEditor::OpenRefusal(f.context), QString());
+    QCOMPARE(RomEditor::OpenRefusal(*f.context), QString());
   }
 
   void showListsRom1FromEntry1001() {
     Fixture f;
     f.put("Rom1.bin", RomImage({{"res/a.bin", Text("alpha")}, {"b.txt", {}}}));
     f.window.show();
-    QCOMPARE(f.window.grid()->rowCount(), 2);
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 2);
     QCOMPARE(f.cell(0, RomEditor::kNum), QStringLiteral("1001"));
     QCOMPARE(f.cell(0, RomEditor::kName), QStringLiteral("res\\a.bin"));
     QCOMPARE(f.cell(0, RomEditor::kOffset), QStringLiteral("0x00001000"));
     QCOMPARE(f.cell(0, RomEditor::kLength), QStringLiteral("0x00000005"));
     QCOMPARE(f.cell(1, RomEditor::kNum), QStringLiteral("1002"));
     QVERIFY(f.checked(0) && f.checked(1));
-    QVERIFY(!(f.window.grid()->item(0, RomEditor::kName)->flags() & Qt::ItemIsEditable));
+    QVERIFY(!(kvtestui::Index(f.window.grid(), 0, RomEditor::kName).flags() & Qt::ItemIsEditable));
     QCOMPARE(f.window.statusText(), QStringLiteral("Found 2 files"));
   }
 
@@ -93,14 +83,14 @@ class RomEditorTest : public QObject {
     Fixture f;
     f.put("Rom.bin", RomImage({{"a", kvtest::Pattern(0x888)}, {"b", kvtest::Pattern(0x80)}}));
     f.window.show();
-    QTableWidget* grid = f.window.grid();
+    QTableView* grid = f.window.grid();
     const QFontMetrics metrics(grid->font());
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    for (int row = 0; row < grid->rowCount(); ++row) {
+    for (int row = 0; row < kvtestui::Rows(grid); ++row) {
       for (int column : {RomEditor::kOffset, RomEditor::kLength}) {
         const QString text = f.cell(row, column);
         QCOMPARE(text.size(), 10);
-        const int room = grid->visualItemRect(grid->item(row, column)).width() - 2 * margin;
+        const int room = grid->visualRect(kvtestui::Index(grid, row, column)).width() - 2 * margin;
         QVERIFY2(metrics.horizontalAdvance(text) <= room, qPrintable(text + " in " + QString::number(room)));
       }
     }
@@ -114,9 +104,9 @@ class RomEditorTest : public QObject {
     QCOMPARE(f.window.statusText(), QStringLiteral("Found 3 files"));
     QCOMPARE(f.cell(2, RomEditor::kName), QStringLiteral("#res\\a.bin"));
     QCOMPARE(f.cell(2, RomEditor::kNum), QStringLiteral("2001"));
-    QCOMPARE(f.window.grid()->item(0, RomEditor::kName)->foreground().color(), QColor(Qt::red));
-    QCOMPARE(f.window.grid()->item(2, RomEditor::kName)->foreground().color(), QColor(Qt::red));
-    QVERIFY(f.window.grid()->item(1, RomEditor::kName)->foreground().color() != QColor(Qt::red));
+    QCOMPARE(f.colour(0), QColor(Qt::red));
+    QCOMPARE(f.colour(2), QColor(Qt::red));
+    QVERIFY(f.colour(1) != QColor(Qt::red));
   }
 
   void selectAllAndUnselect() {
@@ -152,9 +142,9 @@ class RomEditorTest : public QObject {
     f.trigger("UnPack");
     QCOMPARE(f.window.statusText(), QStringLiteral("0 unpacked file(s)"));
     QCOMPARE(f.messages.lastText(), QStringLiteral("File \"Rom.bin\" is unpacked !"));
-    QVERIFY(f.context.ini().hasSection("ROM"));
-    QVERIFY(f.context.ini().hasSection("ROM2"));
-    QVERIFY(!f.context.ini().hasSection("ROM1"));
+    QVERIFY(f.context->ini().hasSection("ROM"));
+    QVERIFY(f.context->ini().hasSection("ROM2"));
+    QVERIFY(!f.context->ini().hasSection("ROM1"));
   }
 
   void unpackThenGenerateGivesTheRomBack() {
@@ -222,7 +212,7 @@ class RomEditorTest : public QObject {
     f.window.show();
     QVERIFY(f.window.windowFlags() & Qt::WindowMaximizeButtonHint);
     QCOMPARE(f.window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    QTableWidget* grid = f.window.grid();
+    QTableView* grid = f.window.grid();
     const int name = grid->columnWidth(RomEditor::kName);
     QVERIFY(name >= 267);
     QCOMPARE(grid->horizontalHeader()->length(), grid->viewport()->width());  // the columns fill the grid
@@ -231,7 +221,9 @@ class RomEditorTest : public QObject {
     QCOMPARE(grid->columnWidth(RomEditor::kOffset), 80);
 
     f.window.grid()->setFocus();
-    f.window.grid()->setRangeSelected(QTableWidgetSelectionRange(0, RomEditor::kNum, 1, RomEditor::kLength), true);
+    f.window.grid()->selectionModel()->select(
+        QItemSelection(kvtestui::Index(grid, 0, RomEditor::kNum), kvtestui::Index(grid, 1, RomEditor::kLength)),
+        QItemSelectionModel::Select);
     QTest::keyClick(f.window.grid(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QStringLiteral("1\tres\\a.bin\t0x00001000\t0x00000005\n2\tb.txt\t0x00001800\t0x00000003"));
@@ -247,7 +239,7 @@ class RomEditorTest : public QObject {
     f.trigger("UnPack");
     QCOMPARE(f.messages.lastText(), QStringLiteral("File \"Rom.bin\" ERROR !"));
     QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);
-    QVERIFY(!kvtest::fs::exists(kvui::ToPath(f.dir.filePath("escape"))));
+    QVERIFY(!kvtest::fs::exists(kvui::ToPath(f.appPath("escape"))));
   }
 
   void refusedRomFileIsLeftOutAndNamed() {
@@ -257,7 +249,7 @@ class RomEditorTest : public QObject {
     f.put("Rom.bin", bad);
     f.put("Rom1.bin", RomImage({{"b", Text("b")}}));
     f.window.show();
-    QCOMPARE(f.window.grid()->rowCount(), 1);
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 1);
     QCOMPARE(f.cell(0, RomEditor::kNum), QStringLiteral("1001"));
     QTRY_COMPARE(f.messages.texts(), QStringList{QStringLiteral("File \"Rom.bin\" ERROR !")});
   }
@@ -267,15 +259,17 @@ class RomEditorTest : public QObject {
     f.put("Rom.bin", RomImage({{"a", Text("a")}}));
     f.window.show();
     f.window.hide();
-    QCOMPARE(f.window.grid()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 0);
     QVERIFY(f.window.statusText().isEmpty());
     f.put("Rom2.bin", RomImage({{"b", Text("b")}, {"c", Text("c")}}));
     f.window.show();
-    QCOMPARE(f.window.grid()->rowCount(), 3);
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 3);
     QCOMPARE(f.window.statusText(), QStringLiteral("Found 3 files"));
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Rom.bin Editor (ver. 2.0) - Rom.bin, Rom2.bin"));
     f.trigger(" Exit ");
     QVERIFY(!f.window.isVisible());
-    QCOMPARE(f.window.grid()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.window.grid()), 0);
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Rom.bin Editor (ver. 2.0)"));
   }
 };
 

@@ -5,11 +5,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableView>
-#include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "app/app_fixture.h"
+#include "ui/ui_fixture.h"
 #include "resources/strings/strings_fixtures.h"
 #include "resources/strings/strings_sample.h"
 #include "resources/strings/strings_workbook.h"
@@ -26,44 +24,25 @@ class StringsEditorTest : public QObject {
   Q_OBJECT
 
  private:
-  // A temporary application folder per test: kv.ini and Rom/ (the default
-  // Rom folder) inside it; strings.xlsx goes beside kv.ini.
-  struct Fixture {
-    QTemporaryDir dir;
-    kvui::AppContext context{kv::AppFolders{kvui::ToPath(dir.path()), kvui::ToPath(dir.filePath("kv.ini"))}};
-    kvui::MessageRecorder messages;
-    StringsEditor window{context};
-    QList<QMessageBox::StandardButton> answers;  // to the close question
-    int questions = 0;
-
-    Fixture() {
-      window.setCloseQuestion([this](QWidget*) {
-        ++questions;
-        return answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst();
-      });
-    }
-    kvtest::fs::path rom() const { return kvui::ToPath(dir.filePath("Rom")); }
-    kvtest::fs::path app() const { return kvui::ToPath(dir.path()); }
+  // Rom/ (the default Rom folder) in the application folder; strings.xlsx
+  // goes beside kv.ini.
+  struct Fixture : kvtestui::EditorFixture<StringsEditor> {
     void put(const Bytes& bytes) const { kvtest::WriteFile(rom() / "strings.bin", bytes); }
     void openWith(const Bytes& bytes) {
       put(bytes);
       window.show();
     }
-    void trigger(const char* item) { kvtestapp::TriggerAndWait(window, item); }
-    QTableWidget* header() const { return window.headerGrid(); }
+    QTableView* header() const { return window.headerGrid(); }
     QTableView* grid() const { return window.stringGrid(); }
+    QString headerCell(int row, int column) const { return kvtestui::Cell(header(), row, column); }
     QString text(int row, int column) const {
       return grid()->model()->data(grid()->model()->index(row, column), Qt::EditRole).toString();
     }
     bool marked(int row, int column) const {
       return grid()->model()->data(grid()->model()->index(row, column), Qt::BackgroundRole).isValid();
     }
-    void setKept(int language, bool on) {
-      header()->item(language - 1, StringsEditor::kSel)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    }
-    bool kept(int language) const {
-      return header()->item(language - 1, StringsEditor::kSel)->checkState() == Qt::Checked;
-    }
+    void setKept(int language, bool on) { kvtestui::SetChecked(header(), language - 1, StringsEditor::kSel, on); }
+    bool kept(int language) const { return kvtestui::IsChecked(header(), language - 1, StringsEditor::kSel); }
     // The cell editor open now (closed ones linger hidden until deleted).
     QPlainTextEdit* openEditor() const {
       for (QPlainTextEdit* e : grid()->findChildren<QPlainTextEdit*>())
@@ -88,6 +67,7 @@ class StringsEditorTest : public QObject {
       QTest::keyClick(editor, Qt::Key_Return);
     }
     Bytes mod() const { return kvtest::ReadFile(rom() / "strings.mod"); }
+    bool hasMod() const { return kvtest::fs::exists(rom() / "strings.mod"); }
   };
 
   static kv::StringTable Sample() { return kv::SampleStringTable(); }
@@ -101,7 +81,7 @@ class StringsEditorTest : public QObject {
     const char* titles[] = {"Lang", "Length", "Offset", "Sel"};
     for (int c = 0; c < StringsEditor::kHeaderColumnCount; ++c) {
       QCOMPARE(f.header()->columnWidth(c), widths[c]);
-      QCOMPARE(f.header()->horizontalHeaderItem(c)->text(), QString::fromLatin1(titles[c]));
+      QCOMPARE(kvtestui::Title(f.header(), c), QString::fromLatin1(titles[c]));
     }
     for (const char* item : {"Import", "Export", "Save", " Exit"}) QVERIFY2(f.window.menuAction(QString::fromLatin1(item)), item);
     QVERIFY(f.window.statusText().isEmpty());
@@ -109,11 +89,11 @@ class StringsEditorTest : public QObject {
 
   void opensOnlyWithStringsBinInTheRomFolder() {
     Fixture f;
-    QCOMPARE(StringsEditor::OpenRefusal(f.context), QStringLiteral("File \"strings.bin\" is not found !"));
+    QCOMPARE(StringsEditor::OpenRefusal(*f.context), QStringLiteral("File \"strings.bin\" is not found !"));
     kvtest::WriteFile(f.rom() / "Strings.bin", kv::SampleStringsFile());
-    QCOMPARE(StringsEditor::OpenRefusal(f.context), QStringLiteral("File \"strings.bin\" is not found !"));
+    QCOMPARE(StringsEditor::OpenRefusal(*f.context), QStringLiteral("File \"strings.bin\" is not found !"));
     f.put(kv::SampleStringsFile());
-    QCOMPARE(StringsEditor::OpenRefusal(f.context), QString());
+    QCOMPARE(StringsEditor::OpenRefusal(*f.context), QString());
   }
 
   void showingFillsBothGrids() {
@@ -121,10 +101,10 @@ class StringsEditorTest : public QObject {
     const kv::StringTable sample = Sample();
     f.openWith(kv::SampleStringsFile());
     QCOMPARE(f.window.statusText(), QStringLiteral("5 languages  10 strings"));
-    QCOMPARE(f.header()->rowCount(), 5);
-    QCOMPARE(f.header()->item(0, StringsEditor::kLang)->text(), QStringLiteral("1"));
-    QCOMPARE(f.header()->item(0, StringsEditor::kOffset)->text(), QStringLiteral("0x00000048"));
-    QCOMPARE(f.header()->item(4, StringsEditor::kLength)->text(),
+    QCOMPARE(kvtestui::Rows(f.header()), 5);
+    QCOMPARE(f.headerCell(0, StringsEditor::kLang), QStringLiteral("1"));
+    QCOMPARE(f.headerCell(0, StringsEditor::kOffset), QStringLiteral("0x00000048"));
+    QCOMPARE(f.headerCell(4, StringsEditor::kLength),
              QString::asprintf("0x%08X", sample.languages[4].dataLength));
     for (int l = 1; l <= 5; ++l) QVERIFY(f.kept(l));
     QCOMPARE(f.grid()->model()->columnCount(), 6);
@@ -172,11 +152,11 @@ class StringsEditorTest : public QObject {
     f.openWith(kv::SampleStringsFile());
     f.setKept(1, false);
     QVERIFY(f.kept(1));
-    const QRect cell = f.header()->visualItemRect(f.header()->item(0, StringsEditor::kSel));
+    const QRect cell = f.header()->visualRect(kvtestui::Index(f.header(), 0, StringsEditor::kSel));
     QTest::mouseClick(f.header()->viewport(), Qt::LeftButton, {}, cell.center());
     QVERIFY(f.kept(1));
     QVERIFY(!f.grid()->isColumnHidden(1));
-    const QRect second = f.header()->visualItemRect(f.header()->item(1, StringsEditor::kSel));
+    const QRect second = f.header()->visualRect(kvtestui::Index(f.header(), 1, StringsEditor::kSel));
     QTest::mouseClick(f.header()->viewport(), Qt::LeftButton, {}, second.center());
     QVERIFY(!f.kept(2));
     QVERIFY(f.grid()->isColumnHidden(2));
@@ -207,11 +187,11 @@ class StringsEditorTest : public QObject {
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(f.text(0, 2), QStringLiteral("uno\ndue"));
 
-    QVERIFY(f.window.hasUnsavedEdits());
+    QVERIFY(f.window.hasUnsavedChanges());
     f.trigger("Save");
     QCOMPARE(f.mod(), kv::BuildStringsFile(kvtest::Table({{u"one more", u"cr\r\nlf!"}, {u"uno\ndue", u"dos"}})));
     QVERIFY(!f.marked(0, 1));
-    QVERIFY(!f.window.hasUnsavedEdits());
+    QVERIFY(!f.window.hasUnsavedChanges());
   }
 
   void ctrlFFindsTextsInShownColumns() {
@@ -232,36 +212,79 @@ class StringsEditorTest : public QObject {
     QVERIFY(!f.window.findNext(QStringLiteral("no such text")));
   }
 
-  void closingWithEditsAsksFirst() {
+  // Edited texts are unsaved: closing asks; Save writes strings.mod,
+  // Discard drops them, Cancel keeps the window with them.
+  void editedTextsAskOnClose_data() { kvtestui::AddUnsavedCloseRows(); }
+  void editedTextsAskOnClose() {
+    QFETCH(kvui::SaveChoice, answer);
+    QFETCH(kvtestui::CloseMeans, means);
     Fixture f;
     f.openWith(kv::SampleStringsFile());
     f.editCell(0, 1, QStringLiteral("X"));
+    QCOMPARE(kvtestui::CloseAnswering(f, f.window, answer, means),
+             QStringLiteral("Texts were edited and are not saved. Save them to strings.mod ?"));
+    QCOMPARE(f.window.isVisible(), answer == kvui::SaveChoice::Cancel);
+    QCOMPARE(f.hasMod(), answer == kvui::SaveChoice::Save);
+    if (answer == kvui::SaveChoice::Save) {
+      kv::StringTable edited = Sample();
+      edited.languages[0].texts.set(0, u"VideoX");
+      QCOMPARE(f.mod(), kv::BuildStringsFile(edited));
+    }
+    if (answer == kvui::SaveChoice::Cancel) {
+      QCOMPARE(f.text(0, 1), QStringLiteral("VideoX"));
+      QVERIFY(f.marked(0, 1));
+    }
+  }
 
-    f.answers = {QMessageBox::Cancel};
-    f.trigger(" Exit");
+  // Texts read from strings.xlsx are unsaved until Save; the caption says
+  // where they came from. Unchecked languages are selections, not changes.
+  void importedTextsAreUnsavedUntilSaved() {
+    Fixture f;
+    f.openWith(kv::SampleStringsFile());
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Strings.bin Editor (ver. 1.1) - strings.bin"));
+    f.setKept(3, false);
+    QVERIFY(!f.window.hasUnsavedChanges());
+    f.setKept(3, true);
+    f.trigger("Export");
+    f.trigger("Import");
+    QVERIFY(f.window.hasUnsavedChanges());
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Strings.bin Editor (ver. 1.1) - strings.xlsx"));
+    QCOMPARE(kvtestui::CloseAnswering(f, f.window, kvui::SaveChoice::Save, kvtestui::CloseMeans::CloseBox),
+             QStringLiteral("Texts were imported and are not saved. Save them to strings.mod ?"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File successfully saved ..."));
+    QVERIFY(!f.window.isVisible());
+    QCOMPARE(f.mod(), kv::BuildStringsFile(Sample()));
+  }
+
+  // An Import replaces the texts shown: edits not saved are asked about
+  // first; Cancel keeps them and reads nothing.
+  void importAsksAboutEditsFirst() {
+    Fixture f;
+    f.openWith(kv::SampleStringsFile());
+    f.trigger("Export");
+    f.editCell(0, 1, QStringLiteral("X"));
+    f.messages.clear();
+    f.messages.answer(kvui::SaveChoice::Cancel);
+    f.trigger("Import");
+    QCOMPARE(f.messages.texts(), QStringList{"Texts were edited and are not saved. Save them to strings.mod ?"});
+    QCOMPARE(f.text(0, 1), QStringLiteral("VideoX"));
+    f.messages.answer(kvui::SaveChoice::Discard);
+    f.trigger("Import");
+    QCOMPARE(f.text(0, 1), QStringLiteral("Video"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("File is successfully read ..."));
+    QVERIFY(!f.hasMod());
+  }
+
+  // A save that fails keeps the window open with its edits.
+  void aSaveOnCloseThatFailsKeepsTheWindow() {
+    Fixture f;
+    f.openWith(kv::SampleStringsFile());
+    f.editCell(0, 1, QStringLiteral("X"));
+    kvtest::fs::create_directories(f.rom() / "strings.mod");  // in the way of the file
+    kvtestui::CloseAnswering(f, f.window, kvui::SaveChoice::Save, kvtestui::CloseMeans::CloseBox);
     QVERIFY(f.window.isVisible());
-    QCOMPARE(f.questions, 1);
-
-    f.answers = {QMessageBox::Save};
-    f.trigger(" Exit");
-    QVERIFY(f.window.runner()->waitForIdle());
-    QVERIFY(!f.window.isVisible());
-    kv::StringTable edited = Sample();
-    edited.languages[0].texts.set(0, u"VideoX");
-    QCOMPARE(f.mod(), kv::BuildStringsFile(edited));
-
-    f.window.show();
-    f.editCell(0, 1, QStringLiteral("Y"));
-    f.answers = {QMessageBox::Discard};
-    f.window.reject();
-    QVERIFY(!f.window.isVisible());
-    QCOMPARE(f.mod(), kv::BuildStringsFile(edited));  // discarded, not saved
-    QCOMPARE(f.questions, 3);
-
-    f.window.show();
-    f.trigger(" Exit");
-    QCOMPARE(f.questions, 3);  // nothing edited: no question
-    QVERIFY(!f.window.isVisible());
+    QVERIFY(f.window.hasUnsavedChanges());
+    QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);
   }
 
   void exportThenImportGivesTheKeptLanguages() {
@@ -274,7 +297,7 @@ class StringsEditorTest : public QObject {
     f.trigger("Export");
     QCOMPARE(f.window.statusText(), QStringLiteral("Saved 4 languages  10 strings"));
     QCOMPARE(f.messages.lastText(), QStringLiteral("File successfully saved ..."));
-    QVERIFY(QFileInfo::exists(f.dir.filePath("strings.xlsx")));
+    QVERIFY(QFileInfo::exists(f.appPath("strings.xlsx")));
     QVERIFY2(highest > 0, "the progress bar moved");
 
     highest = 0;
@@ -283,8 +306,8 @@ class StringsEditorTest : public QObject {
     QCOMPARE(f.window.statusPanel()->progressBar()->value(), 0);
     QCOMPARE(f.window.statusText(), QStringLiteral("4 languages  10 strings"));
     QCOMPARE(f.messages.lastText(), QStringLiteral("File is successfully read ..."));
-    QCOMPARE(f.header()->rowCount(), 4);
-    QCOMPARE(f.header()->item(0, StringsEditor::kOffset)->text(), QStringLiteral("0x00000040"));
+    QCOMPARE(kvtestui::Rows(f.header()), 4);
+    QCOMPARE(f.headerCell(0, StringsEditor::kOffset), QStringLiteral("0x00000040"));
     for (int l = 1; l <= 4; ++l) QVERIFY(f.kept(l));
     QCOMPARE(f.text(2, 3), QStringLiteral("\u041D\u0430\u0441\u0442\u0440\u043E\u0439\u043A\u0438"));
 
@@ -297,7 +320,7 @@ class StringsEditorTest : public QObject {
     // Hidden and shown again, the window reads strings.bin afresh.
     f.window.hide();
     f.window.show();
-    QCOMPARE(f.header()->rowCount(), 5);
+    QCOMPARE(kvtestui::Rows(f.header()), 5);
   }
 
   void refusedImportsLeaveTheGridsAsTheyWere() {
@@ -307,10 +330,10 @@ class StringsEditorTest : public QObject {
     QCOMPARE(f.messages.lastText(), QStringLiteral("File \"strings.xlsx\" is not found !"));
     QCOMPARE(f.messages.messages().back().icon, kvui::MessageIcon::Warning);
 
-    QFile::copy(QStringLiteral(KV_STRINGS_FIXTURES "/openpyxl_sheet1.xlsx"), f.dir.filePath("strings.xlsx"));
+    QFile::copy(QStringLiteral(KV_STRINGS_FIXTURES "/openpyxl_sheet1.xlsx"), f.appPath("strings.xlsx"));
     f.trigger("Import");
     QCOMPARE(f.messages.lastText(), QStringLiteral("Sheet \"strings\" is not found !"));
-    QCOMPARE(f.header()->rowCount(), 5);
+    QCOMPARE(kvtestui::Rows(f.header()), 5);
     QCOMPARE(f.grid()->model()->rowCount(), 10);
     QCOMPARE(f.window.statusText(), QStringLiteral("5 languages  10 strings"));
   }
@@ -322,7 +345,7 @@ class StringsEditorTest : public QObject {
     f.openWith(cut);
     QTRY_COMPARE(f.messages.texts(), QStringList{QStringLiteral("File \"strings.bin\" ERROR !")});
     QCOMPARE(f.window.statusText(), QStringLiteral("5 languages  10 strings"));  // the counts as read
-    QCOMPARE(f.header()->rowCount(), 0);
+    QCOMPARE(kvtestui::Rows(f.header()), 0);
     QCOMPARE(f.grid()->model()->rowCount(), 0);
 
     f.messages.clear();

@@ -7,6 +7,8 @@
 #include "core/common/file_io.h"
 #include "core/common/gzip.h"
 #include "core/common/hex.h"
+#include "core/common/output_file.h"
+#include "core/common/output_folder.h"
 #include "core/common/section_file.h"
 #include "core/common/section_meta.h"
 #include "core/firmware/layout.h"

@@ -7,7 +7,8 @@
 namespace kv {
 
 // CRC-32 as used by gzip and PNG: reflected polynomial 0xEDB88320, initial
-// value 0xFFFFFFFF, final complement.
+// value 0xFFFFFFFF, final complement. Every CRC-32 the program computes goes
+// through Crc32Update.
 
 // Runs the table update over `len` bytes from a running state; no complement
 // is applied, so calls chain: Crc32Update(b, Crc32Update(a, s)).
@@ -16,9 +17,6 @@ uint32_t Crc32Update(const uint8_t* buf, size_t len, uint32_t state);
 // The complete CRC-32 of a buffer; 0 for an empty buffer.
 uint32_t Crc32Buf(const uint8_t* buf, size_t len);
 inline uint32_t Crc32Buf(std::span<const uint8_t> data) { return Crc32Buf(data.data(), data.size()); }
-
-// The CRC-32 of a whole in-memory stream, from its first byte to its end.
-inline uint32_t Crc32Stream(std::span<const uint8_t> stream) { return Crc32Buf(stream); }
 
 // Running CRC-32 over pieces, for data that does not sit in memory at once.
 class Crc32 {
@@ -32,5 +30,16 @@ class Crc32 {
  private:
   uint32_t state_ = 0xFFFFFFFFu;
 };
+
+namespace detail {
+// The implementations this build has of Crc32Update's table update, the one
+// it uses first; the others stay built so that tests hold them all to the
+// same results.
+struct Crc32Implementation {
+  const char* name;
+  uint32_t (*update)(const uint8_t* buf, size_t len, uint32_t state);
+};
+std::span<const Crc32Implementation> Crc32Implementations();
+}  // namespace detail
 
 }  // namespace kv

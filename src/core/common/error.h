@@ -17,6 +17,7 @@ enum class ErrorKind : uint8_t {
   EmptyRange,   // a byte range of zero or negative length
   Unlisted,     // section files for slots that Hdr.bin does not list
   Cancelled,    // the user stopped the operation; the file being written was dropped
+  HoldsEdits,   // an output would replace changes the user made; asked for again with force
   Internal,     // a fault of the program itself
 };
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/common/byte_io.h"
+#include "core/common/crc32.h"
 #include "core/common/error.h"
 #include "core/common/hex.h"
+#include "core/common/output_file.h"
 
 namespace kv {
 
@@ -233,7 +235,7 @@ void GzipFileImpl(InputFile& in, const std::string& storedName, uint32_t mtime, 
   if (n == 0) throw Error(ErrorKind::Internal, kGzipError, "libdeflate failed while compressing " + in.name());
 
   ByteWriter trailer;
-  trailer.u32(libdeflate_crc32(0, data.data(), data.size()));
+  trailer.u32(Crc32Buf(data));
   trailer.u32(uint32_t(data.size()));
   cb(ctx, head.data());
   cb(ctx, std::span<const uint8_t>(packed.data(), n));

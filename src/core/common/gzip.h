@@ -10,6 +10,7 @@
 #include "core/common/byte_io.h"
 #include "core/common/file_io.h"
 #include "core/common/limits.h"
+#include "core/common/output_file.h"
 #include "core/common/progress.h"
 
 namespace kv {

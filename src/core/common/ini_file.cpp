@@ -19,6 +19,7 @@
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
 
 namespace kv {
 

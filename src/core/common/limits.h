@@ -100,6 +100,8 @@ inline constexpr Limit kWorkbookFile{"workbook size", 256 * kMiB, Bytes, Absolut
 inline constexpr Limit kPictureFile{"picture file size", 512 * kMiB, Bytes, Absolute, {},
     "a picture file is read up to", {},
     "a picture of the most pixels at 4 bytes per pixel, with room for its headers and chunks"};
+inline constexpr Limit kWrittenRecordFile{".kestrova-written size", 64 * kMiB, Bytes, Absolute, {},
+    "a record of written files is read up to", {}, "a line per file the program wrote in a folder"};
 inline constexpr Limit kPixelIndexFile{"pixel.txt size", 64, Bytes, Absolute, {}, "a pixel index file holds", {},
     "it holds one number from 0 to 255 and a line break"};
 

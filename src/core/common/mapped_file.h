@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "core/common/limits.h"
 
 namespace kv {
+
+class FileMapping;
 
 // The bytes of a file, for reading only. Where the platform allows, the
 // file is mapped into memory (its cached pages are used in place, nothing
@@ -27,7 +30,7 @@ class ReadOnlyFile {
  private:
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  bool mapped_ = false;
+  std::unique_ptr<FileMapping> mapping_;
   std::vector<uint8_t> copy_;
 };
 

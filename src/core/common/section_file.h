@@ -6,6 +6,7 @@
 
 #include "core/common/crc32.h"
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
 #include "core/common/progress.h"
 #include "core/common/section_header.h"
 

@@ -7,7 +7,9 @@
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "core/common/limits.h"
+#include "core/common/output_file.h"
 #include "core/firmware/image.h"
+#include "core/firmware/section_files.h"
 
 namespace kv {
 

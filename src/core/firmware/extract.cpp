@@ -6,6 +6,7 @@
 #include "core/common/error.h"
 #include "core/common/hex.h"
 #include "core/common/ini_file.h"
+#include "core/common/output_file.h"
 #include "core/firmware/section_info.h"
 #include "core/firmware/table_shape.h"
 

@@ -7,6 +7,7 @@
 #include "core/common/error.h"
 #include "core/common/hex.h"
 #include "core/common/limits.h"
+#include "core/common/output_file.h"
 #include "core/firmware/table_shape.h"
 
 namespace kv {
@@ -128,6 +129,12 @@ std::vector<SectionSlot> ListSectionSlots(const THeaderFW& header, TFirmwareType
 }
 
 OpenedImage OpenImage(const std::filesystem::path& path) {
+  OpenedImage img = OpenImageFile(path);
+  img.header = ReadHeaderFW(*img.file, img.type);
+  return img;
+}
+
+OpenedImage OpenImageFile(const std::filesystem::path& path) {
   OpenedImage img;
   img.type = DetectFirmwareType(path);
   if (img.type == TFirmwareType::Unsupported) throw NotAnImage(PathToUtf8(path));
@@ -136,7 +143,6 @@ OpenedImage OpenImage(const std::filesystem::path& path) {
     Refuse(PathToUtf8(path) + ": " + std::to_string(img.file->size()) +
            " bytes is shorter than the smallest image (" + std::to_string(kMinImageSize) + " bytes)");
   }
-  img.header = ReadHeaderFW(*img.file, img.type);
   return img;
 }
 

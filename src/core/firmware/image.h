@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
 #include "core/firmware/layout.h"
 
 namespace kv {
@@ -67,5 +68,8 @@ struct OpenedImage {
   THeaderFW header;
 };
 OpenedImage OpenImage(const std::filesystem::path& path);
+// The same without reading the header (`header` stays empty): for a caller
+// that reports a header contradicting itself instead of refusing the image.
+OpenedImage OpenImageFile(const std::filesystem::path& path);
 
 }  // namespace kv

@@ -13,7 +13,6 @@
 #include "core/firmware/image.h"
 #include "core/firmware/section_info.h"
 #include "core/firmware/table_shape.h"
-#include "resources/rom/rom_directory.h"
 
 namespace kv {
 
@@ -48,13 +47,7 @@ std::string Describe(const Listed& l) {
 // problem of the report (the image cannot be walked), not a refusal.
 Listed List(const fs::path& path, std::vector<VerifyProblem>* problems) {
   Listed l;
-  l.image.type = DetectFirmwareType(path);
-  if (l.image.type == TFirmwareType::Unsupported) throw Error(ErrorKind::Unsupported, kFormatNotSupported, PathToUtf8(path));
-  l.image.file = std::make_unique<InputFile>(path);
-  if (l.image.file->size() < kMinImageSize) {
-    throw FirmwareError(PathToUtf8(path) + ": " + std::to_string(l.image.file->size()) +
-                        " bytes is shorter than the smallest image (" + std::to_string(kMinImageSize) + " bytes)");
-  }
+  l.image = OpenImageFile(path);
   try {
     l.image.header = ReadHeaderFW(*l.image.file, l.image.type);
     l.shape = TableShape::OfImageHeader(l.image.header, l.image.type);
@@ -66,18 +59,11 @@ Listed List(const fs::path& path, std::vector<VerifyProblem>* problems) {
   return l;
 }
 
-// The ROM variant a section name holds, or -1.
-int RomVariantOf(const std::string& name) {
-  for (int v = 0; v < kRomVariantCount; ++v) {
-    if (name + ".bin" == kRomVariants[size_t(v)].sectionFile) return v;
-  }
-  return -1;
-}
-
 class Checker {
  public:
-  Checker(Listed& listed, Progress& progress, std::vector<VerifyProblem>& problems)
-      : l_(listed), in_(*listed.image.file), progress_(progress), problems_(problems) {}
+  Checker(Listed& listed, Progress& progress, const SectionContentCheck& contents,
+          std::vector<VerifyProblem>& problems)
+      : l_(listed), in_(*listed.image.file), progress_(progress), contents_(contents), problems_(problems) {}
 
   void run() {
     for (const SlotProblem& p : l_.outside) add(p.slot, verify_kind::kHeader, p.detail);
@@ -154,20 +140,13 @@ class Checker {
         add(s, verify_kind::kGzip, e.detail());
       }
     }
-    const int variant = RomVariantOf(s.name);
-    if (variant >= 0) {
-      try {
-        ReadRomDirectoryAt(in_, s.start, TSectionHeader::kSize + uint64_t(h.Length), variant, s.name + ".bin");
-      } catch (const Error& e) {
-        if (e.kind() == ErrorKind::Cancelled) throw;
-        add(s, verify_kind::kRom, e.detail());
-      }
-    }
+    if (contents_) contents_(in_, s, TSectionHeader::kSize + uint64_t(h.Length), problems_);
   }
 
   Listed& l_;
   InputFile& in_;
   Progress& progress_;
+  const SectionContentCheck& contents_;
   std::vector<VerifyProblem>& problems_;
 };
 
@@ -210,12 +189,13 @@ void Compare(const Listed& image, const Listed& original, std::vector<VerifyProb
 
 }  // namespace
 
-VerifyReport VerifyImage(const fs::path& image, const std::optional<fs::path>& original, Progress& progress) {
+VerifyReport VerifyImage(const fs::path& image, const std::optional<fs::path>& original, Progress& progress,
+                         const SectionContentCheck& contents) {
   VerifyReport report;
   Listed listed = List(image, &report.problems);
   report.sections = int(listed.slots.size() + listed.outside.size());
   progress.throwIfCancelled();
-  Checker(listed, progress, report.problems).run();
+  Checker(listed, progress, contents, report.problems).run();
   if (original) {
     std::vector<VerifyProblem> ignored;  // the original's own faults are not the image's
     const Listed before = List(*original, &ignored);

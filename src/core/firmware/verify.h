@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/common/progress.h"
+#include "core/firmware/image.h"
 
 namespace kv {
 
@@ -43,7 +46,15 @@ struct VerifyReport {
   static std::string line(const VerifyProblem& problem);
 };
 
-// Checks an image before it is flashed:
+// A look into what a section holds, by a layer that knows the formats the
+// sections carry (the ROM file system, for instance): called for each section
+// whose header and payload lie inside the image, after its CRC-32 and gzip
+// checks, with the bytes of header and payload (`length` from the section's
+// start). It adds what it finds to `problems`; a cancel passes through.
+using SectionContentCheck = std::function<void(InputFile& image, const SectionSlot& section, uint64_t length,
+                                                std::vector<VerifyProblem>& problems)>;
+
+// Checks an image before it is flashed, as far as the image itself tells:
 //   - the header table against the sections: every section inside the file,
 //     none overlapping the header or another, each holding its 256-byte
 //     header and the Length payload bytes that header states, no section in
@@ -51,8 +62,7 @@ struct VerifyReport {
 //   - every section's payload against its stored CRC-32;
 //   - every gzip payload: it inflates whole, within the payload bound, to
 //     its own CRC and size;
-//   - every ROM section (Rom, Rom1, Rom2): its directory and every entry's
-//     data inside the section;
+//   - what `contents` finds inside each section;
 //   - with `original`: the same layout and table, no section missing or
 //     added, and no section whose end - start exceeds the original's for the
 //     same slot (the detail says by how much).
@@ -61,6 +71,6 @@ struct VerifyReport {
 // wrong is a problem of the report. The progress counts sections; a cancel
 // stops between chunks.
 VerifyReport VerifyImage(const std::filesystem::path& image, const std::optional<std::filesystem::path>& original,
-                         Progress& progress);
+                         Progress& progress, const SectionContentCheck& contents = {});
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/common/ascii.h"
 #include "core/common/crc32.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
@@ -168,19 +169,6 @@ std::optional<std::vector<PictureRecord>> ReadPictureRecords(const IniFile& ini,
     }
   }
   return records;
-}
-
-FileDigest FileDigest::of(std::span<const uint8_t> bytes) { return {Crc32Buf(bytes), bytes.size()}; }
-
-std::string FileDigest::text() const { return Hex8(crc) + " " + std::to_string(size); }
-
-std::optional<FileDigest> FileDigest::parse(const std::string& text) {
-  const size_t blank = text.find(' ');
-  if (blank == std::string::npos) return {};
-  const auto crc = HexField(text.substr(0, blank), 8);
-  const auto size = DecimalField(text.substr(blank + 1));
-  if (!crc || !size) return {};
-  return FileDigest{*crc, *size};
 }
 
 void WriteUnpackOrigin(IniFile& ini, const UnpackOrigin& origin) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/common/ini_file.h"
+#include "core/common/working_state.h"
 #include "core/picture/picture.h"
 
 namespace kv {
@@ -105,17 +106,6 @@ void WritePictureRecords(IniFile& ini, const std::vector<PictureRecord>& records
 std::optional<std::vector<PictureRecord>> ReadPictureRecords(const IniFile& ini, int countGroup, int countPicture);
 
 inline constexpr const char* kBitmapsSettingsError = "Settings of bitmaps.bin ERROR !";
-
-// The CRC-32 and length of a file, to tell whether it changed.
-struct FileDigest {
-  uint32_t crc = 0;
-  uint64_t size = 0;
-
-  static FileDigest of(std::span<const uint8_t> bytes);
-  std::string text() const;  // "0x1234ABCD 1078"
-  static std::optional<FileDigest> parse(const std::string& text);
-  bool operator==(const FileDigest&) const = default;
-};
 
 // What the last unpack wrote: the picture format of the tree, the digest of
 // the bitmaps.bin it read, and the digest of every picture and frame file,

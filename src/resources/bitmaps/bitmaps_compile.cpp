@@ -10,6 +10,7 @@
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "core/common/limits.h"
+#include "core/common/output_file.h"
 #include "core/picture/picture_file.h"
 #include "resources/bitmaps/bitmaps_codec.h"
 #include "resources/bitmaps/bitmaps_file.h"

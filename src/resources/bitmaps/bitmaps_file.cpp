@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/common/ascii.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "core/common/limits.h"

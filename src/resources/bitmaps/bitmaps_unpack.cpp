@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
+#include "core/common/output_folder.h"
 #include "core/picture/picture_file.h"
 
 namespace kv {

@@ -15,6 +15,7 @@
 
 #include "core/common/file_io.h"
 #include "core/common/ini_file.h"
+#include "core/common/output_folder.h"
 #include "core/common/progress.h"
 #include "core/picture/picture.h"
 #include "resources/bitmaps/bitmap_settings.h"

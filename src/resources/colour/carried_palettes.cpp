@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/common/file_io.h"
+#include "core/common/output_folder.h"
 #include "resources/colour/palette_file.h"
 
 namespace kv {

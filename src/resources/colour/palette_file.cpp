@@ -9,6 +9,7 @@
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/output_file.h"
 
 namespace kv {
 

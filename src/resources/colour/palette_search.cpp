@@ -15,6 +15,7 @@
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/output_file.h"
 #include "core/picture/bmp_file.h"
 #include "resources/colour/palette_file.h"
 

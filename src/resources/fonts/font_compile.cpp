@@ -12,6 +12,8 @@
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
+#include "core/common/output_file.h"
+#include "core/common/output_folder.h"
 #include "core/picture/bmp_file.h"
 #include "core/picture/picture_file.h"
 #include "resources/fonts/font_settings.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/ascii.h"
 #include "core/common/error.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <set>
 
+#include "core/common/ascii.h"
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 

@@ -8,6 +8,7 @@
 
 #include "core/common/error.h"
 #include "core/common/file_io.h"
+#include "core/common/output_folder.h"
 #include "core/picture/bmp_file.h"
 
 namespace kv {

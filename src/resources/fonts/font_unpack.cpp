@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/common/file_io.h"
+#include "core/common/output_file.h"
+#include "core/common/output_folder.h"
 #include "core/picture/bmp_file.h"
 #include "core/picture/picture.h"
 #include "resources/fonts/font_settings.h"

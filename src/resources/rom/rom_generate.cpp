@@ -8,9 +8,11 @@
 #include <map>
 
 #include "core/common/file_io.h"
+#include "core/common/output_folder.h"
 #include "core/common/section_file.h"
 #include "core/common/section_meta.h"
 #include "core/firmware/image.h"
+#include "core/firmware/section_files.h"
 
 namespace kv {
 

@@ -9,6 +9,8 @@
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "core/common/limits.h"
+#include "core/common/output_file.h"
+#include "core/common/output_folder.h"
 #include "core/common/section_meta.h"
 
 namespace kv {

@@ -14,6 +14,7 @@
 #include "core/common/file_io.h"
 #include "core/common/hex.h"
 #include "core/common/mapped_file.h"
+#include "core/common/output_file.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

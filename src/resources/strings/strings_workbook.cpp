@@ -2,37 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <random>
-
 #include "core/common/error.h"
 #include "core/common/file_io.h"
-#include "resources/strings/workbook/workbook_module.h"
+#include "core/common/output_file.h"
+#include "resources/strings/workbook/worksheet.h"
 
 namespace kv {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file for the workbook library to write, which opens its output by name;
-// removed when the writing is over.
-class ScratchFile {
- public:
-  ScratchFile() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / fmt::format("kv-strings-{:08x}{:08x}.xlsx", random(), random());
-  }
-  ~ScratchFile() {
-    std::error_code ec;
-    fs::remove(path_, ec);
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 bool AllEmpty(const StringTable& table, const std::vector<size_t>& kept, size_t row) {
   for (size_t j : kept) {
@@ -62,15 +41,16 @@ StringsSaved WriteStringsWorkbook(const fs::path& target, const StringTable& tab
                                                 table.languages[j].texts.size(), table.stringCount));
     }
   }
-  const WorkbookModule& module = LoadWorkbookModule();
   const size_t rows = table.stringCount;
   const size_t lastRow = rows - 1;
   const size_t lastColumn = kept.size() - 1;
 
   progress.setMaximum(int64_t(rows) + 1);
-  ScratchFile scratch;
+  // The workbook library opens its output by name: it writes the output's
+  // temporary file, which is put in place when the workbook is complete.
+  OutputFile out(target);
   WorksheetToWrite sheet;
-  sheet.file = PathToUtf8(scratch.path());
+  sheet.file = PathToUtf8(out.temporaryPath());
   sheet.sheetName = kWorkbookSheetName;
   sheet.rows = rows;
   sheet.columns = kept.size();
@@ -80,18 +60,14 @@ StringsSaved WriteStringsWorkbook(const fs::path& target, const StringTable& tab
   // or the last column would otherwise hold none.
   sheet.markLastCell = table.languages[kept[lastColumn]].texts[lastRow].empty() &&
                        (AllEmpty(table, kept, lastRow) || table.languages[kept[lastColumn]].texts.allEmpty());
-  module.writeWorksheet(sheet, progress);
-
-  InputFile written(scratch.path());
-  OutputFile out(target);
-  out.copyFrom(written, 0, written.size());
+  WriteWorksheet(sheet, progress);
   out.commit();
   progress.setValue(int64_t(rows) + 1);
   return {target, kept.size(), rows};
 }
 
 StringTable ParseStringsWorkbook(std::span<const uint8_t> bytes, const std::string& fileName, Progress& progress) {
-  const SheetCells cells = LoadWorkbookModule().readFirstWorksheet(bytes, fileName, kWorkbookSheetName, progress);
+  const SheetCells cells = ReadFirstWorksheet(bytes, fileName, kWorkbookSheetName, progress);
   if (cells.rows == 0 || cells.columns == 0) {
     throw Error(ErrorKind::NotFound, kStringTableEmpty,
                 fmt::format("The worksheet \"strings\" of \"{}\" holds no value", fileName));

@@ -2,7 +2,9 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QStringList>
+#include <QTableView>
 
 namespace kvui {
 
@@ -21,6 +23,14 @@ QFont HexFittingFont(const QFont& base, int columnWidth, const QString& sample) 
   }
   for (qreal size = best.pointSizeF(); size > 5.5 && !fits(best); size -= 0.5) best.setPointSizeF(size - 0.5);
   return best;
+}
+
+void FitHexColumns(QTableView* grid, int columnWidth, const QString& sample) {
+  QFont titles = grid->font();
+  grid->setFont(HexFittingFont(titles, columnWidth, sample));
+  // Every property set, so that the titles do not take the cells' font from the grid.
+  titles.setResolveMask(QFont::AllPropertiesResolved);
+  grid->horizontalHeader()->setFont(titles);
 }
 
 }  // namespace kvui

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include "ui/common/check_box_delegate.h"
+
 namespace kvui {
 
 namespace {
@@ -78,6 +80,16 @@ void EnableCellCopy(QTableView* grid) {
   grid->setSelectionBehavior(QAbstractItemView::SelectItems);
   if (grid->focusPolicy() == Qt::NoFocus) grid->setFocusPolicy(Qt::StrongFocus);
   grid->installEventFilter(new CopyFilter(grid));
+}
+
+void SetUpGrid(QTableView* grid, QAbstractItemModel* model, std::span<const int> widths) {
+  grid->setModel(model);
+  for (size_t c = 0; c < widths.size(); ++c) grid->setColumnWidth(int(c), widths[c]);
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setItemDelegate(new CentredCheckDelegate(grid));
+  EnableCellCopy(grid);
 }
 
 void GrowColumnWithGrid(QTableView* grid, int column) {

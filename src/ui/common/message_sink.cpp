@@ -16,6 +16,17 @@ class MessageBoxSink final : public MessageSink {
   bool ask(QWidget* parent, const QString& text, const QString& detail) override {
     return run(parent, MessageIcon::Question, text, detail, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
+  SaveChoice askToSave(QWidget* parent, const QString& text, const QString& detail) override {
+    switch (run(parent, MessageIcon::Question, text, detail,
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
+      case QMessageBox::Save:
+        return SaveChoice::Save;
+      case QMessageBox::Discard:
+        return SaveChoice::Discard;
+      default:
+        return SaveChoice::Cancel;
+    }
+  }
 
  private:
   static int run(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail,
@@ -25,6 +36,7 @@ class MessageBoxSink final : public MessageSink {
                                                                    : QMessageBox::Information;
     QMessageBox box(kind, QString::fromLatin1(kMessageCaption), text, buttons, parent);
     if (buttons & QMessageBox::No) box.setDefaultButton(QMessageBox::No);
+    if (buttons & QMessageBox::Save) box.setDefaultButton(QMessageBox::Save);
     // The detail (file name, offsets, the system's reason) goes beneath the message.
     if (!detail.isEmpty()) box.setInformativeText(detail);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -62,6 +74,10 @@ bool AskQuestion(QWidget* parent, const QString& text, const QString& detail) {
   return CurrentMessageSink().ask(parent, text, detail);
 }
 
+SaveChoice AskToSave(QWidget* parent, const QString& text, const QString& detail) {
+  return CurrentMessageSink().askToSave(parent, text, detail);
+}
+
 MessageRecorder::MessageRecorder() : previous_(SetMessageSink(this)) {}
 
 MessageRecorder::~MessageRecorder() { SetMessageSink(previous_); }
@@ -73,6 +89,11 @@ void MessageRecorder::show(QWidget*, MessageIcon icon, const QString& text, cons
 bool MessageRecorder::ask(QWidget*, const QString& text, const QString& detail) {
   messages_.push_back({MessageIcon::Question, text, detail});
   return answers_.isEmpty() ? false : answers_.takeFirst();
+}
+
+SaveChoice MessageRecorder::askToSave(QWidget*, const QString& text, const QString& detail) {
+  messages_.push_back({MessageIcon::Question, text, detail});
+  return choices_.isEmpty() ? SaveChoice::Cancel : choices_.takeFirst();
 }
 
 QStringList MessageRecorder::texts() const {

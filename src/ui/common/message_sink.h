@@ -15,6 +15,10 @@ namespace kvui {
 // for completed commands, a question for a Yes/No choice.
 enum class MessageIcon { Information, Warning, Question };
 
+// The answers to the question a window asks when it would close with
+// changes that are not saved: save them first, drop them, or stay open.
+enum class SaveChoice { Save, Discard, Cancel };
+
 // Where the program's message boxes go. The default shows a QMessageBox;
 // tests install a recorder and read the texts instead of clicking dialogs.
 class MessageSink {
@@ -25,6 +29,9 @@ class MessageSink {
   // Asks a Yes/No question (`detail` beneath it); returns whether the answer
   // is Yes. No is the default button.
   virtual bool ask(QWidget* parent, const QString& text, const QString& detail) = 0;
+  // Asks Save / Discard / Cancel (`detail` beneath it). Save is the default
+  // button; Escape answers Cancel.
+  virtual SaveChoice askToSave(QWidget* parent, const QString& text, const QString& detail) = 0;
 };
 
 // The caption of every message box of the program.
@@ -42,6 +49,8 @@ void ShowMessage(QWidget* parent, MessageIcon icon, const QString& text, const Q
 void ShowError(QWidget* parent, const kv::Error& error);
 // Asks a Yes/No question through the current sink; true for Yes.
 bool AskQuestion(QWidget* parent, const QString& text, const QString& detail = {});
+// Asks Save / Discard / Cancel through the current sink.
+SaveChoice AskToSave(QWidget* parent, const QString& text, const QString& detail = {});
 
 // One message as a recorder saw it.
 struct RecordedMessage {
@@ -52,7 +61,9 @@ struct RecordedMessage {
 
 // Records messages instead of showing them, for as long as it lives.
 // Questions are recorded with the Question icon and answered from the
-// answers queued with answer(), No when none is left.
+// answers queued with answer(): Yes/No questions from the queued bools (No
+// when none is left), Save / Discard / Cancel from the queued choices
+// (Cancel when none is left, which keeps a window and its changes).
 class MessageRecorder final : public MessageSink {
  public:
   MessageRecorder();
@@ -62,8 +73,11 @@ class MessageRecorder final : public MessageSink {
 
   void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) override;
   bool ask(QWidget* parent, const QString& text, const QString& detail) override;
-  // Queues the answer to the next question.
+  SaveChoice askToSave(QWidget* parent, const QString& text, const QString& detail) override;
+  // Queues the answer to the next Yes/No question.
   void answer(bool yes) { answers_.push_back(yes); }
+  // Queues the answer to the next Save / Discard / Cancel question.
+  void answer(SaveChoice choice) { choices_.push_back(choice); }
 
   const QVector<RecordedMessage>& messages() const { return messages_; }
   // The texts only, in order.
@@ -76,6 +90,7 @@ class MessageRecorder final : public MessageSink {
   MessageSink* previous_ = nullptr;
   QVector<RecordedMessage> messages_;
   QVector<bool> answers_;
+  QVector<SaveChoice> choices_;
 };
 
 }  // namespace kvui

@@ -92,6 +92,8 @@ void TaskRunner::cancel() {
   if (job_) job_->progress->cancel();
 }
 
+bool TaskRunner::isCancelling() const { return job_ && job_->progress->isCancelled(); }
+
 QPushButton* TaskRunner::createCancelButton(QWidget* parent) {
   auto* button = new QPushButton(QStringLiteral("Cancel"), parent);
   button->setAutoDefault(false);

@@ -63,6 +63,8 @@ class TaskRunner : public QObject {
   // then ends with kv::ErrorKind::Cancelled, which arrives like any error.
   // Does nothing when no call runs.
   void cancel();
+  // True from cancel() until the cancelled call has been delivered.
+  bool isCancelling() const;
   // A "Cancel" button that is shown only while a call runs and cancels it.
   QPushButton* createCancelButton(QWidget* parent);
 

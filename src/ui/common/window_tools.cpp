@@ -1,7 +1,6 @@
 #include "ui/common/window_tools.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,6 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "ui/common/message_sink.h"
 #include "ui/common/task_runner.h"
 
 namespace kvui {
@@ -51,11 +51,15 @@ void ResetProgressBar(QProgressBar* bar) {
   bar->setValue(0);
 }
 
-bool PutOffCloseWhileBusy(QWidget* window, TaskRunner* runner, QCloseEvent* event) {
+bool PutOffCloseWhileBusy(QWidget* window, TaskRunner* runner, std::function<void()> closeAgain) {
   if (!runner->isBusy()) return false;
-  event->ignore();
+  // A command already being stopped (its Cancel button, an earlier request) is not asked about again.
+  if (!runner->isCancelling() && !AskQuestion(window, QString::fromLatin1(kStopCommandQuestion),
+                                              QStringLiteral("The window closes once the command has stopped."))) {
+    return true;
+  }
   runner->cancel();
-  QObject::connect(runner, &TaskRunner::finished, window, &QWidget::close, Qt::SingleShotConnection);
+  QObject::connect(runner, &TaskRunner::finished, window, std::move(closeAgain), Qt::SingleShotConnection);
   return true;
 }
 

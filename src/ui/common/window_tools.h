@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QValidator>
+#include <functional>
 
 class QAction;
-class QCloseEvent;
 class QLineEdit;
 class QMenuBar;
 class QProgressBar;
@@ -41,8 +41,14 @@ void ResetProgressBar(QProgressBar* bar);
 void CentreOnScreen(QWidget* window);
 
 class TaskRunner;
-// While `runner` works, a close request stops it and is put off: the
-// window closes once the call has ended. True when the close was put off.
-bool PutOffCloseWhileBusy(QWidget* window, TaskRunner* runner, QCloseEvent* event);
+// The question a close request asks while a command runs.
+inline constexpr const char* kStopCommandQuestion = "A command is still running. Stop it ?";
+
+// Holds a close request of `window` while `runner` works: asks whether to
+// stop the command; Yes cancels it and calls `closeAgain` once it has ended
+// (the window then closes as if asked anew), No keeps the window as it is.
+// A request while a cancel is under way waits for it without asking.
+// Returns false when nothing runs: the close may go on.
+bool PutOffCloseWhileBusy(QWidget* window, TaskRunner* runner, std::function<void()> closeAgain);
 
 }  // namespace kvui

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace {
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // The table rule: entry i is i shifted right eight times, xor 0xEDB88320 on a carried-out 1.
-uint32_t ReferenceCrc(const std::vector<uint8_t>& data) {
+uint32_t ReferenceCrc(std::span<const uint8_t> data) {
   uint32_t table[256];
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
@@ -52,6 +53,37 @@ TEST(Crc32, ZeroRunsEqualRealZeros) {
     running.updateZeros(n);
     data.resize(3 + n, 0);
     EXPECT_EQ(running.value(), kv::Crc32Buf(data)) << "zeros: " << n;
+  }
+}
+
+// Every implementation the build has, the one in use and the fallback,
+// gives the table rule's result on the same bytes: empty, single, odd sizes,
+// starts off every alignment, and several MiB (where the folding runs).
+TEST(Crc32, EveryImplementationMatchesTheTableRule) {
+  std::vector<uint8_t> data((size_t(5) << 20) + 11);
+  uint32_t x = 2463534242u;
+  for (uint8_t& b : data) b = uint8_t((x ^= x << 13, x ^= x >> 17, x ^= x << 5));
+  struct Range {
+    size_t start, size;
+  };
+  std::vector<Range> ranges;
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t size : {0, 1, 2, 3, 7, 15, 16, 17, 63, 64, 65, 255, 4097}) ranges.push_back({start, size});
+  }
+  ranges.push_back({0, data.size()});
+  ranges.push_back({3, data.size() - 8});
+
+  const auto implementations = kv::detail::Crc32Implementations();
+  ASSERT_FALSE(implementations.empty());
+  for (const auto& impl : implementations) {
+    for (const Range& r : ranges) {
+      const std::span<const uint8_t> bytes(data.data() + r.start, r.size);
+      EXPECT_EQ(~impl.update(bytes.data(), bytes.size(), 0xFFFFFFFFu), ReferenceCrc(bytes))
+          << impl.name << ": " << r.size << " bytes from " << r.start;
+    }
+    // Chained over an odd split, as the running CRC feeds it pieces.
+    const uint32_t first = impl.update(data.data(), 1000003, 0xFFFFFFFFu);
+    EXPECT_EQ(~impl.update(data.data() + 1000003, data.size() - 1000003, first), ReferenceCrc(data)) << impl.name;
   }
 }
 

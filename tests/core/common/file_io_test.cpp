@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <csignal>
@@ -15,6 +16,7 @@
 
 #include "core/common/error.h"
 #include "core/common/mapped_file.h"
+#include "core/common/output_file.h"
 #include "core/picture/bmp_file.h"
 #include "support/image_builder.h"
 
@@ -187,27 +189,6 @@ TEST_F(FileIoTest, MissingInputNamesTheFile) {
                               "absent.bin"));
 }
 
-TEST_F(FileIoTest, FindSectionFilePrefersModAndMatchesCase) {
-  EXPECT_TRUE(kv::FindSectionFile(dir, "Rom").empty());
-  WriteFile(dir / "rom.bin", std::string("lower"));
-  EXPECT_TRUE(kv::FindSectionFile(dir, "Rom").empty()) << "names compare case-sensitively";
-  WriteFile(dir / "Rom.bin", std::string("b"));
-  EXPECT_EQ(kv::FindSectionFile(dir, "Rom").filename(), "Rom.bin");
-  WriteFile(dir / "Rom.mod", std::string("m"));
-  EXPECT_EQ(kv::FindSectionFile(dir, "Rom").filename(), "Rom.mod");
-  EXPECT_EQ(kv::FindSectionFile(dir, "X-5").filename(), "");
-}
-
-TEST_F(FileIoTest, FindModFileLooksBesideTheEntryIgnoringCase) {
-  WriteFile(dir / "res" / "a.bin", std::string("a"));
-  EXPECT_EQ(kv::FindModFile(dir, "res\\a.bin"), "res\\a.bin");
-  WriteFile(dir / "res" / "A.MOD", std::string("m"));
-  EXPECT_EQ(kv::FindModFile(dir, "res\\a.bin"), "res\\A.MOD");
-  WriteFile(dir / "bitmaps.mod", std::string("m"));
-  EXPECT_EQ(kv::FindModFile(dir, "Bitmaps.bin"), "bitmaps.mod");
-  EXPECT_EQ(kv::FindModFile(dir, "other\\a.bin"), "other\\a.bin") << "only the entry's own subfolder counts";
-}
-
 // What stands at a path, without following a symbolic link.
 char KindAt(const kv::fs::path& p) {
   struct stat st {};
@@ -369,15 +350,7 @@ TEST_F(FileIoTest, KilledWriterLeavesNothingBehind) {
 }
 
 class NamedTemporariesTest : public FileIoTest, public ::testing::WithParamInterface<int> {
- protected:
-  void SetUp() override {
-    FileIoTest::SetUp();
-    kv::detail::AllowUnnamedTemporaries(false);
-  }
-  void TearDown() override {
-    kv::detail::AllowUnnamedTemporaries(true);
-    FileIoTest::TearDown();
-  }
+  kvtest::NamedTemporariesOnly named_;
 };
 
 // Where every temporary file has a name, SIGINT, SIGTERM and SIGHUP remove
@@ -385,6 +358,7 @@ class NamedTemporariesTest : public FileIoTest, public ::testing::WithParamInter
 TEST_P(NamedTemporariesTest, SignalRemovesTheTemporaryFile) {
   const int sig = GetParam();
   const int status = InChild([&] {
+    kv::InstallTemporaryCleanup();  // as main() does
     kv::OutputFile out(dir / "Rom.mod");
     out.fill(1 << 20, 0xFF);
     if (Names(dir).size() != 1) _exit(3);  // the temporary file is there, named
@@ -397,8 +371,9 @@ TEST_P(NamedTemporariesTest, SignalRemovesTheTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(Signals, NamedTemporariesTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-// A temporary file carries the process id; the next output beside it
-// removes the one whose process is gone and keeps one of a running process.
+// A temporary file carries this host's name and the process id; the next
+// output beside it removes one that this host's process left when it ended,
+// once it is older than a minute, and nothing else.
 TEST_F(NamedTemporariesTest, StaleTemporaryOfADeadProcessIsRemoved) {
   const auto sub = dir / "Sections";
   kv::CreateFolders(sub);
@@ -410,38 +385,35 @@ TEST_F(NamedTemporariesTest, StaleTemporaryOfADeadProcessIsRemoved) {
   ASSERT_TRUE(WIFEXITED(status));
   const std::vector<std::string> left = Names(sub);
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].rfind("Pri.bin.tmp-", 0), 0u) << left[0];
-  WriteFile(sub / "Hdr.bin.tmp-1-abc123", std::string("init runs"));  // pid 1 always runs
-  WriteFile(sub / "notes.tmp-x", std::string("not ours"));
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const std::string ours = std::string(".tmp-") + host + "-";
+  EXPECT_EQ(left[0].rfind("Pri.bin" + ours, 0), 0u) << left[0];
+
+  const auto old = kv::fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  const std::string gone = "2147483646";  // no process has this id
+  struct Case {
+    std::string name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {left[0], true, true},                                   // this host's, process ended, old
+      {"Bst.bin" + ours + gone + "-abc123", true, true},       // the same, made up
+      {"Hdr.bin" + ours + gone + "-abc123", false, false},     // process ended, but not a minute ago
+      {"Pri.mod" + ours + "1-abc123", true, false},            // pid 1 always runs
+      {"Dsp.bin.tmp-otherhost-" + gone + "-abc123", true, false},  // another host's: its pid means nothing here
+      {"notes.tmp-x", true, false},                            // not a temporary name of ours
+  };
+  std::vector<std::string> kept = {"Hdr.bin"};
+  for (const Case& c : cases) {
+    if (c.name != left[0]) WriteFile(sub / c.name, std::string("left"));
+    if (c.old) kv::fs::last_write_time(sub / c.name, old);
+    if (!c.removed) kept.push_back(c.name);
+  }
+  std::sort(kept.begin(), kept.end());
 
   kv::WriteFileAtomically(sub / "Hdr.bin", std::vector<uint8_t>{1});
-  EXPECT_EQ(Names(sub), (std::vector<std::string>{"Hdr.bin", "Hdr.bin.tmp-1-abc123", "notes.tmp-x"}));
+  EXPECT_EQ(Names(sub), kept);
 }
-
-struct JoinCase {
-  const char* name;
-  const char* expected;  // relative result, or nullptr when refused
-  friend std::ostream& operator<<(std::ostream& os, const JoinCase& c) { return os << '"' << c.name << '"'; }
-};
-
-class SafeJoinTest : public ::testing::TestWithParam<JoinCase> {};
-
-TEST_P(SafeJoinTest, KeepsNamesInsideTheFolder) {
-  const kv::fs::path folder = "/base/Rom";
-  const auto& c = GetParam();
-  if (c.expected) {
-    EXPECT_EQ(kv::SafeJoin(folder, c.name, "refused"), folder / c.expected);
-  } else {
-    EXPECT_THROW(kv::SafeJoin(folder, c.name, "refused"), kv::Error) << c.name;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, SafeJoinTest,
-    ::testing::Values(JoinCase{"a.bin", "a.bin"}, JoinCase{"res\\a.bin", "res/a.bin"},
-                      JoinCase{"res/sub/a.bin", "res/sub/a.bin"}, JoinCase{"#res\\a.bin", "#res/a.bin"},
-                      JoinCase{"..\\evil", nullptr}, JoinCase{"res/../../evil", nullptr}, JoinCase{"/etc/passwd", nullptr},
-                      JoinCase{"\\windows", nullptr}, JoinCase{"C:\\x", nullptr}, JoinCase{"c:x", nullptr},
-                      JoinCase{"", nullptr}, JoinCase{"a//b", nullptr}, JoinCase{"./a", nullptr}, JoinCase{"a/", nullptr}));
 
 }  // namespace

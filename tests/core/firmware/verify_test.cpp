@@ -2,54 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <ostream>
-
-#include "core/common/crc32.h"
 #include "core/common/error.h"
-#include "resources/rom/rom_fixtures.h"
-#include "support/image_builder.h"
+#include "core/firmware/verify_fixture.h"
 
 namespace {
 
+using kvtest::BreakCase;
 using kvtest::Bytes;
+using kvtest::EndOf;
+using kvtest::FixCrc;
 using kvtest::PutU32;
+using kvtest::StartOf;
 using kvtest::U32At;
 
-// Bst plain, Pri plain, Rom a ROM file system, Dsp a gzip payload: a short
-// table whose slots 0, 3, 5 and 6 hold sections.
-std::map<size_t, Bytes> Sections(size_t priGrowth = 0) {
-  return {{0, kvtest::Section(kvtest::Pattern(3000))},
-          {3, kvtest::Section(kvtest::Pattern(9000 + priGrowth, 7))},
-          {5, kvtest::RomImage({{"res/a.bin", kvtest::Text("alpha")}, {"b.bin", kvtest::Pattern(5000)}})},
-          {6, kvtest::Section(kvtest::GzipMember(kvtest::Pattern(70000), "dsp_fw.bin"))}};
-}
+Bytes Image() { return kvtest::VerifyImageBytes(); }
 
-Bytes Image() { return kvtest::Type7Image(16, Sections()); }
-
-// Start and end of a short-table slot.
-size_t StartOf(const Bytes& img, size_t slot) { return U32At(img, 8 * slot); }
-size_t EndOf(const Bytes& img, size_t slot) { return U32At(img, 8 * slot + 4); }
-
-// Stores a new CRC-32 for a section's payload, as a tool that edits a payload would.
-void FixCrc(Bytes& img, size_t slot) {
-  const size_t start = StartOf(img, slot);
-  const uint32_t length = U32At(img, start + 12);
-  PutU32(img, start, kv::Crc32Buf(img.data() + start + 256, length));
-}
-
-class VerifyTest : public kvtest::TempDirTest {
+// The image's own checks, without a look into what the sections hold.
+class VerifyTest : public kvtest::VerifyTest {
  protected:
-  kv::VerifyReport Verify(const Bytes& image, const std::optional<Bytes>& original = std::nullopt) {
-    kvtest::WriteFile(dir / "new.bin", image);
-    std::optional<kvtest::fs::path> against;
-    if (original) {
-      kvtest::WriteFile(dir / "orig.bin", *original);
-      against = dir / "orig.bin";
-    }
-    return kv::VerifyImage(dir / "new.bin", against, progress);
-  }
-  kvtest::RecordingProgress progress;
+  VerifyTest()
+      : kvtest::VerifyTest([](const auto& image, const auto& original, kv::Progress& progress) {
+          return kv::VerifyImage(image, original, progress);
+        }) {}
 };
 
 TEST_F(VerifyTest, SoundImageHasNoProblems) {
@@ -64,27 +38,10 @@ TEST_F(VerifyTest, SoundImageHasNoProblems) {
   EXPECT_TRUE(Verify(sizeTable, sizeTable).ok());
 }
 
-struct BreakCase {
-  const char* what;
-  std::function<void(Bytes&)> harm;
-  kv::VerifyProblem expected;  // `detail` is a part of the detail
-  friend std::ostream& operator<<(std::ostream& os, const BreakCase& c) { return os << c.what; }
-};
-
 class BrokenImageTest : public VerifyTest, public ::testing::WithParamInterface<BreakCase> {};
 
 // One sound image broken one way per case: exactly that fault is reported.
-TEST_P(BrokenImageTest, ReportsTheFault) {
-  Bytes img = Image();
-  GetParam().harm(img);
-  const kv::VerifyReport r = Verify(img);
-  ASSERT_EQ(r.problems.size(), 1u) << (r.problems.empty() ? "none" : kv::VerifyReport::line(r.problems[1]));
-  const kv::VerifyProblem& p = r.problems[0];
-  EXPECT_EQ(p.section, GetParam().expected.section);
-  EXPECT_EQ(p.kind, GetParam().expected.kind);
-  EXPECT_NE(p.detail.find(GetParam().expected.detail), std::string::npos) << "detail: " << p.detail;
-  EXPECT_EQ(r.statusText(), "1 problems found");
-}
+TEST_P(BrokenImageTest, ReportsTheFault) { ExpectOnlyFault(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenImageTest,
@@ -112,24 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PutU32(img, end - 4, 69999);
                     FixCrc(img, 6);
                   },
-                  {"Dsp", "gzip", "incorrect length check"}},
-        BreakCase{"ROM entry past the ROM under a fixed CRC",
-                  [](Bytes& img) {
-                    PutU32(img, StartOf(img, 5) + 2304 + 128 + 120, 0x00100000);  // entry 2's LengthFile
-                    FixCrc(img, 5);
-                  },
-                  {"Rom", "rom", "ROM entry 2 \"b.bin\""}},
-        BreakCase{"ROM directory longer than the ROM under a fixed CRC",
-                  [](Bytes& img) {
-                    PutU32(img, StartOf(img, 5) + 256, 900);  // file count
-                    FixCrc(img, 5);
-                  },
-                  {"Rom", "rom", "the directory of 900 entries"}}),
-    [](const auto& info) {
-      std::string n = info.param.what;
-      for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return n;
-    });
+                  {"Dsp", "gzip", "incorrect length check"}}),
+    kvtest::CaseName);
 
 // Against the image it was made from: same layout, same sections, none grown.
 TEST_F(VerifyTest, ComparesWithTheOriginal) {
@@ -139,13 +80,13 @@ TEST_F(VerifyTest, ComparesWithTheOriginal) {
     Bytes image;
     std::vector<kv::VerifyProblem> expected;  // `detail` is a part of the detail
   } cases[] = {
-      {"Pri grew", Image(), kvtest::Type7Image(16, Sections(5000)),
+      {"Pri grew", Image(), kvtest::Type7Image(16, kvtest::VerifySections(5000)),
        {{"Pri", "grown", "grew by 5000 bytes: end - start is 0x000037B0, the original's 0x00002428"}}},
-      {"Pri shrank", kvtest::Type7Image(16, Sections(5000)), Image(), {}},
+      {"Pri shrank", kvtest::Type7Image(16, kvtest::VerifySections(5000)), Image(), {}},
       {"Dsp left out, X-5 added",
        Image(),
        [] {
-         auto s = Sections();
+         auto s = kvtest::VerifySections();
          s.erase(6);
          s[4] = kvtest::Section("x5");
          return kvtest::Type7Image(16, s);

@@ -1,4 +1,4 @@
-#include "resources/strings/workbook/workbook_module.h"
+#include "resources/strings/workbook/worksheet.h"
 
 #include <fmt/format.h>
 #include <xlsxwriter.h>
@@ -23,6 +23,8 @@ struct WorkbookCloser {
     if (workbook) workbook_close(workbook);
   }
 };
+
+}  // namespace
 
 void WriteWorksheet(const WorksheetToWrite& sheet, Progress& progress) {
   if (sheet.rows == 0 || sheet.columns == 0) {
@@ -88,18 +90,4 @@ SheetCells ReadFirstWorksheet(std::span<const uint8_t> bytes, const std::string&
   return reader.readFirstSheet(progress);
 }
 
-constexpr WorkbookModule kModule{kWorkbookModuleLayout, KV_VERSION, WriteWorksheet, ReadFirstWorksheet};
-
-}  // namespace
-
 }  // namespace kv
-
-#if defined(__GNUC__)
-#define KV_MODULE_EXPORT __attribute__((visibility("default")))
-#else
-#define KV_MODULE_EXPORT
-#endif
-
-extern "C" KV_MODULE_EXPORT const kv::WorkbookModule* kv_workbook_module() {
-  return &kv::kModule;
-}

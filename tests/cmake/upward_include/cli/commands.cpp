@@ -1,0 +1,3 @@
+#include "compare/verify_contents.h"
+#include "context.h"
+#include "../ui/editor.h"

@@ -1,0 +1,2 @@
+#include "core/firmware/verify.h"
+#include "resources/rom/rom_directory.h"
