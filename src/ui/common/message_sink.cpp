@@ -1,6 +1,7 @@
 #include "ui/common/message_sink.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "core/common/error.h"
 
@@ -26,6 +27,22 @@ class MessageBoxSink final : public MessageSink {
       default:
         return SaveChoice::Cancel;
     }
+  }
+  int choose(QWidget* parent, const QString& text, const QString& detail, const QStringList& buttons,
+             int defaultIndex) override {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageCaption), text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> added;
+    for (int i = 0; i < buttons.size(); ++i) {
+      // The last answer changes nothing: Escape and the close box give it.
+      added << box.addButton(buttons[i], i + 1 == buttons.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    }
+    if (defaultIndex >= 0 && defaultIndex < added.size()) box.setDefaultButton(qobject_cast<QPushButton*>(added[defaultIndex]));
+    if (!added.isEmpty()) box.setEscapeButton(added.back());
+    if (!detail.isEmpty()) box.setInformativeText(detail);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    const int index = int(added.indexOf(box.clickedButton()));
+    return index < 0 ? int(buttons.size()) - 1 : index;
   }
 
  private:
@@ -78,6 +95,11 @@ SaveChoice AskToSave(QWidget* parent, const QString& text, const QString& detail
   return CurrentMessageSink().askToSave(parent, text, detail);
 }
 
+int AskChoice(QWidget* parent, const QString& text, const QString& detail, const QStringList& buttons,
+              int defaultIndex) {
+  return CurrentMessageSink().choose(parent, text, detail, buttons, defaultIndex);
+}
+
 MessageRecorder::MessageRecorder() : previous_(SetMessageSink(this)) {}
 
 MessageRecorder::~MessageRecorder() { SetMessageSink(previous_); }
@@ -94,6 +116,12 @@ bool MessageRecorder::ask(QWidget*, const QString& text, const QString& detail) 
 SaveChoice MessageRecorder::askToSave(QWidget*, const QString& text, const QString& detail) {
   messages_.push_back({MessageIcon::Question, text, detail});
   return choices_.isEmpty() ? SaveChoice::Cancel : choices_.takeFirst();
+}
+
+int MessageRecorder::choose(QWidget*, const QString& text, const QString& detail, const QStringList& buttons, int) {
+  messages_.push_back({MessageIcon::Question, text, detail});
+  lastButtons_ = buttons;
+  return indices_.isEmpty() ? int(buttons.size()) - 1 : indices_.takeFirst();
 }
 
 QStringList MessageRecorder::texts() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QWidget;
@@ -32,6 +33,12 @@ class MessageSink {
   // Asks Save / Discard / Cancel (`detail` beneath it). Save is the default
   // button; Escape answers Cancel.
   virtual SaveChoice askToSave(QWidget* parent, const QString& text, const QString& detail) = 0;
+  // Asks a question answered by one of `buttons` (their captions, in order;
+  // the last one is what Escape answers, so it should be the choice that
+  // changes nothing); returns the index of the answer. `defaultIndex` is the
+  // default button.
+  virtual int choose(QWidget* parent, const QString& text, const QString& detail, const QStringList& buttons,
+                     int defaultIndex) = 0;
 };
 
 // The caption of every message box of the program.
@@ -51,6 +58,9 @@ void ShowError(QWidget* parent, const kv::Error& error);
 bool AskQuestion(QWidget* parent, const QString& text, const QString& detail = {});
 // Asks Save / Discard / Cancel through the current sink.
 SaveChoice AskToSave(QWidget* parent, const QString& text, const QString& detail = {});
+// Asks a question with several answers through the current sink (see MessageSink::choose).
+int AskChoice(QWidget* parent, const QString& text, const QString& detail, const QStringList& buttons,
+              int defaultIndex = 0);
 
 // One message as a recorder saw it.
 struct RecordedMessage {
@@ -74,10 +84,17 @@ class MessageRecorder final : public MessageSink {
   void show(QWidget* parent, MessageIcon icon, const QString& text, const QString& detail) override;
   bool ask(QWidget* parent, const QString& text, const QString& detail) override;
   SaveChoice askToSave(QWidget* parent, const QString& text, const QString& detail) override;
+  int choose(QWidget* parent, const QString& text, const QString& detail, const QStringList& buttons,
+             int defaultIndex) override;
   // Queues the answer to the next Yes/No question.
   void answer(bool yes) { answers_.push_back(yes); }
   // Queues the answer to the next Save / Discard / Cancel question.
   void answer(SaveChoice choice) { choices_.push_back(choice); }
+  // Queues the index of the answer to the next question with several answers
+  // (the last button, which changes nothing, when none is left).
+  void answerChoice(int index) { indices_.push_back(index); }
+  // The buttons of the last question with several answers.
+  const QStringList& lastButtons() const { return lastButtons_; }
 
   const QVector<RecordedMessage>& messages() const { return messages_; }
   // The texts only, in order.
@@ -91,6 +108,8 @@ class MessageRecorder final : public MessageSink {
   QVector<RecordedMessage> messages_;
   QVector<bool> answers_;
   QVector<SaveChoice> choices_;
+  QVector<int> indices_;
+  QStringList lastButtons_;
 };
 
 }  // namespace kvui
